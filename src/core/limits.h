@@ -1,0 +1,16 @@
+#pragma once
+// Capacities of one data set and the program's version text.
+
+namespace bw {
+
+inline constexpr int max_series = 3000;  // series per data set
+inline constexpr int max_years = 6000;   // values per series, years per chronology
+
+// Three blanks, the version, three blanks: shown in the banner and the
+// termination messages, and built (without blanks) into run log names.
+inline constexpr const char* program_version = "   48v_erida   ";
+
+// The "no value" filler of every year- or position-indexed array.
+inline constexpr float no_value = -999.0f;
+
+}  // namespace bw
