@@ -86,7 +86,7 @@ void biwgt(Console& con, std::span<float> x, int n, int option, float& location,
     return;
   }
 
-  const double cmad = 7.5 * static_cast<double>(mad);
+  const double inv_cmad = 1.0 / (7.5 * static_cast<double>(mad));
   const double nfac = n / std::sqrt(static_cast<double>(n - 1));
   double t = med;
   double s = 0.0;
@@ -94,14 +94,15 @@ void biwgt(Console& con, std::span<float> x, int n, int option, float& location,
     double s1 = 0.0, s2 = 0.0, s3 = 0.0, s4 = 0.0;
     for (int i = 0; i < n; ++i) {
       const double e = x[static_cast<std::size_t>(i)] - t;
-      const double u = e / cmad;
-      if (std::fabs(u) >= 1.0) continue;
-      const double w = 1.0 - u * u;
+      const double u = e * inv_cmad;
+      const double uu = u * u;
+      // Values with |u| >= 1 (u^2 >= 1) get weight 0 and add nothing.
+      const double w = uu < 1.0 ? 1.0 - uu : 0.0;
       const double w2 = w * w;
       s1 += e * w2;
       s2 += w2;
       s3 += e * e * w2 * w2;
-      s4 += w * (1.0 - 5.0 * u * u);
+      s4 += w * (1.0 - 5.0 * uu);
     }
     s = nfac * std::sqrt(s3) / std::fabs(s4);
     t = t + s1 / s2;
