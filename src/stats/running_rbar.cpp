@@ -155,14 +155,18 @@ struct CoveringPairs {
       const double* row = cross.data() + tri(0, b);
       const double sb = sx[sz(b)], ib = inv_sd[sz(b)];
       if (ib == 0.0) continue;
+      const double* mn = mean.data();
+      const double* inv = inv_sd.data();
+      int count = 0;
       for (int a = 0; a < b; ++a) {
-        const double r = (row[a] - sb * mean[sz(a)]) * ib * inv_sd[sz(a)];
-        if (r > 0.0) {
-          ++out.count;
-          out.sum += r;
-          out.sumsq += r * r;
-        }
+        const double r = (row[a] - sb * mn[a]) * ib * inv[a];
+        // Only positive correlations count; the others add exact zeros.
+        const double rp = r > 0.0 ? r : 0.0;
+        count += r > 0.0;
+        out.sum += rp;
+        out.sumsq += rp * rp;
       }
+      out.count += count;
     }
     return out;
   }
