@@ -24,15 +24,13 @@ float rank_value(std::span<float> x, int n, int k) {
 }
 
 // Median as the five-number summary computes it: the mean of the values of
-// ranks n - n/2 and n/2 + 1 of the sorted values.
+// ranks n - n/2 and n/2 + 1 of the sorted values (the same rank for odd n).
 float median_of(std::span<float> x, int n) {
-  const int lo = n / 2 + 1 <= n - n / 2 ? n / 2 + 1 : n - n / 2;
-  const int hi = n / 2 + 1 <= n - n / 2 ? n - n / 2 : n / 2 + 1;
+  const int lo = n - n / 2;
   const float a = rank_value(x, n, lo);
-  // Everything after rank lo is >= it; the value of rank hi (lo or lo + 1)
-  // is the smallest of those when hi > lo.
-  float b = a;
-  if (hi > lo) b = *std::min_element(x.begin() + lo, x.begin() + n);
+  // Everything after rank lo is >= it: the value of rank lo + 1 is the
+  // smallest of those.
+  const float b = (n % 2 == 0) ? *std::min_element(x.begin() + lo, x.begin() + n) : a;
   return (a + b) * 0.5f;
 }
 

@@ -92,19 +92,26 @@ std::vector<float> widths_in_year(const std::string& path, int year) {
   return out;
 }
 
-TEST(Biwgt, MatchesDirectFormulaOnRealYear) {
-  std::vector<float> x = widths_in_year(std::string(BRACKWELL_DATA_DIR) + "/rwl/wa082.rwl", 1900);
-  ASSERT_GE(x.size(), 15u);
-  std::vector<double> xd(x.begin(), x.end());
-  double loc, scale;
-  reference_biweight(xd, loc, scale);
-  std::istringstream in;
-  std::ostringstream out;
-  bw::Console con(in, out);
-  float l = 0, s = 0;
-  bw::biwgt(con, x, static_cast<int>(x.size()), 2, l, s);
-  EXPECT_NEAR(l, loc, 1e-6 * std::fabs(loc));
-  EXPECT_NEAR(s, scale, 1e-5 * scale);
+TEST(Biwgt, MatchesDirectFormulaOnRealYears) {
+  // Two years of real ring widths: one with an odd, one with an even count.
+  std::vector<size_t> sizes;
+  for (int year : {1900, 1951}) {
+    SCOPED_TRACE(year);
+    std::vector<float> x = widths_in_year(std::string(BRACKWELL_DATA_DIR) + "/rwl/wa082.rwl", year);
+    ASSERT_GE(x.size(), 15u);
+    sizes.push_back(x.size());
+    std::vector<double> xd(x.begin(), x.end());
+    double loc, scale;
+    reference_biweight(xd, loc, scale);
+    std::istringstream in;
+    std::ostringstream out;
+    bw::Console con(in, out);
+    float l = 0, s = 0;
+    bw::biwgt(con, x, static_cast<int>(x.size()), 2, l, s);
+    EXPECT_NEAR(l, loc, 1e-6 * std::fabs(loc));
+    EXPECT_NEAR(s, scale, 1e-5 * scale);
+  }
+  EXPECT_NE(sizes[0] % 2, sizes[1] % 2);
 }
 
 TEST(Biwgt, FarOutlierGetsNoWeight) {
