@@ -53,6 +53,7 @@ struct CoveringPairs {
   std::vector<double> sx, sxx;
   std::vector<double> cross;
   std::vector<double> vold, vnew, inv_sd, mean;
+  std::vector<double> entering;  // centred window values of an entering series
   int active = 0;
 
   static size_t tri(int a, int b) { return sz(b) * sz(b - 1) / 2 + sz(a); }  // a < b
@@ -81,8 +82,8 @@ struct CoveringPairs {
     series[sz(b)] = i;
     leave_at[sz(b)] = leave;
     centre[sz(b)] = c;
-    std::vector<double>& vb = vnew;  // scratch: reused before the next shift
-    vb.resize(std::max(vb.size(), sz(W)));
+    std::vector<double>& vb = entering;
+    vb.resize(sz(W));
     double s = 0.0, ss = 0.0;
     for (int t = 0; t < W; ++t) {
       const double v = val(b, A + t);

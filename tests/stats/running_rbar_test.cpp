@@ -174,7 +174,9 @@ TEST(Runbar, NegativePairsAreIgnored) {
     for (int i = 0; i < 4; ++i)
       for (int j = i + 1; j < 4; ++j) {
         const double r = corr(win[static_cast<size_t>(i)], win[static_cast<size_t>(j)]);
-        if (i == 3 || j == 3) EXPECT_LT(r, 0.0);
+        if (i == 3 || j == 3) {
+          EXPECT_LT(r, 0.0);
+        }
         if (r > 0) sum += r, ++count;
       }
     EXPECT_EQ(count, 3);
