@@ -23,7 +23,7 @@ template <class PeriodOfRow>
 void spline_core(int n, std::span<const float> y, std::span<float> fit, PeriodOfRow period_of_row,
                  Console& con) {
   if (n < 4) {
-    fit[0] = -9998.0f;
+    if (!fit.empty()) fit[0] = -9998.0f;
     return;
   }
   if (n > max_years) {
@@ -115,12 +115,12 @@ double spline_parameter(int period) {
 }
 
 bool spline_failed(std::span<const float> fit) {
-  return fit[0] == -9998.0f || fit[0] == -9999.0f;
+  return !fit.empty() && (fit[0] == -9998.0f || fit[0] == -9999.0f);
 }
 
 void spline(int n, std::span<const float> y, std::span<float> fit, float& p, int period,
             Console& con) {
-  p = static_cast<float>(spline_parameter(period));
+  if (n >= 4) p = static_cast<float>(spline_parameter(period));
   spline_core(n, y, fit, [period](int) { return period; }, con);
 }
 

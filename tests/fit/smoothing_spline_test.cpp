@@ -187,6 +187,9 @@ TEST(SmoothingSpline, TooFewValuesMarkOnlyTheFirstPosition) {
   bw::spline1(3, y, fit, 20, tc.con);
   EXPECT_EQ(fit, (std::vector<float>{-9998.0f, -555.0f, -555.0f}));
   EXPECT_TRUE(bw::spline_failed(fit));
+  float p = 7.0f;
+  bw::spline(3, y, fit, p, 20, tc.con);
+  EXPECT_EQ(p, 7.0f);  // nothing but the mark is written
   EXPECT_EQ(tc.out.str(), "");
 }
 
