@@ -105,7 +105,6 @@ const Row rows[] = {
     {D::regional, 2, S::rising, 60, 60, 5, "0000100", K::mean, 0, 60},
     {D::regional, 2, S::flat, 60, 60, 5, "0000100", K::line, 0, 60},
     {D::regional, 2, S::tiny_rise, 60, 60, 5, "0000100", K::mean, 0, 60},
-    {D::regional, 3, S::rising, 60, 60, 4, "0010100", K::line, 0, 60},  // does not decline
     {D::regional, 4, S::rising, 60, 70, 4, "0010100", K::line, 0, 70},
     {D::regional, 5, S::rising, 60, 60, 6, "0000100", K::mean, 0, 60},
     {D::regional, 5, S::falling, 60, 60, 5, "0010100", K::line, 0, 60},
@@ -315,8 +314,9 @@ TEST(Dispatch, FlexibleFitsFallBackForNow) {
     Dispatcher which;
     int code, after;
   };
-  const Case cases[] = {{D::series, -5, 6},  {D::regional, -5, 6}, {D::regional, -4, 6},
-                        {D::regional, -3, 6}, {D::regional, 7, 6},  {D::regional, 8, 6}};
+  const Case cases[] = {{D::series, -5, 6}, {D::regional, -5, 6}, {D::regional, -4, 6},
+                        {D::regional, -3, 6}, {D::regional, 3, 4}, {D::regional, 7, 6},
+                        {D::regional, 8, 6}};
   for (const auto& c : cases) {
     fittest::TestConsole tc;
     std::vector<float> y = make(S::noisy, 50);
@@ -331,7 +331,14 @@ TEST(Dispatch, FlexibleFitsFallBackForNow) {
       bw::detrend2(y, fit, 50, nfit, coef, code, iparam, fparam, 10, tc.con);
     }
     EXPECT_EQ(code, c.after) << c.code;
-    EXPECT_EQ(fit, std::vector<float>(50, float_mean(y, 50))) << c.code;
+    if (c.after == 6) {
+      EXPECT_EQ(fit, std::vector<float>(50, float_mean(y, 50))) << c.code;
+    } else {  // code 3 falls back to the straight line
+      double slope = 0, intercept = 0;
+      ls_line(y, 50, slope, intercept);
+      EXPECT_NEAR(coef.slot(3), slope, 1e-6);
+      EXPECT_NEAR(fit[49], slope * 50 + intercept, 1e-5);
+    }
   }
 }
 
