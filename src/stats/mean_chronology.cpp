@@ -8,6 +8,7 @@
 #include "core/endings.h"
 #include "core/format.h"
 #include "core/limits.h"
+#include "stats/summary_stats.h"
 
 namespace bw {
 
@@ -23,18 +24,35 @@ float rank_value(std::span<float> x, int n, int k) {
   return *nth;
 }
 
-// Median as the five-number summary computes it: the mean of the values of
-// ranks n - n/2 and n/2 + 1 of the sorted values (the same rank for odd n).
-float median_of(std::span<float> x, int n) {
-  const int lo = n - n / 2;
-  const float a = rank_value(x, n, lo);
-  // Everything after rank lo is >= it: the value of rank lo + 1 is the
-  // smallest of those.
-  const float b = (n % 2 == 0) ? *std::min_element(x.begin() + lo, x.begin() + n) : a;
-  return (a + b) * 0.5f;
-}
-
 }  // namespace
+
+void biweight_passes(std::span<const float> x, int n, float median, float mad, double& location,
+                     double& scale) {
+  const double cmad = 7.5 * static_cast<double>(mad);  // exact in double
+  const double nfac = n / std::sqrt(static_cast<double>(n - 1));
+  double t = median;
+  double s = 0.0;
+  for (int pass = 0; pass < 4; ++pass) {
+    double s1 = 0.0, s2 = 0.0, s3 = 0.0, s4 = 0.0;
+    for (int i = 0; i < n; ++i) {
+      const double e = x[static_cast<std::size_t>(i)] - t;
+      const double u = e / cmad;
+      const double uu = u * u;
+      // Values with |u| >= 1 get weight 0: they add exact zeros, which
+      // leaves every sum as if they were skipped.
+      const double w = std::fabs(u) < 1.0 ? 1.0 - uu : 0.0;
+      const double w2 = w * w;
+      s1 += e * w2;
+      s2 += w2;
+      s3 += (e * e) * (w2 * w2);
+      s4 += w * (1.0 - 5.0 * uu);
+    }
+    s = nfac * std::sqrt(s3) / std::fabs(s4);
+    t = t + s1 / s2;
+  }
+  location = t;
+  scale = s;
+}
 
 void biwgt(Console& con, std::span<float> x, int n, int option, float& location, float& scale) {
   if (n < 1) {
@@ -48,10 +66,10 @@ void biwgt(Console& con, std::span<float> x, int n, int option, float& location,
     scale = 0.0f;
     return;
   }
-  double sum = 0.0;
-  for (int i = 0; i < n; ++i) sum += x[static_cast<std::size_t>(i)];
-  const double mean = sum / n;
   if (option == mean_arithmetic) {
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i) sum += x[static_cast<std::size_t>(i)];
+    const double mean = sum / n;
     double ss = 0.0;
     for (int i = 0; i < n; ++i) {
       const double d = x[static_cast<std::size_t>(i)] - mean;
@@ -62,9 +80,11 @@ void biwgt(Console& con, std::span<float> x, int n, int option, float& location,
     return;
   }
 
-  // Robust mean. The median and the median absolute deviation are order
-  // statistics; selecting them gives the same values as sorting.
-  const float med = median_of(x, n);
+  // Robust mean. x is sorted (the biweight sums run over the sorted values).
+  float med, upper, lower, hspread, lo, hi;
+  mfs(x, n, med, upper, lower, hspread, lo, hi);
+  // The median absolute deviation is an order statistic of the deviations:
+  // selecting its two ranks gives the same value as sorting them.
   std::vector<float> dev(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) dev[static_cast<std::size_t>(i)] = std::fabs(x[static_cast<std::size_t>(i)] - med);
   const int h = (n + 1) / 2;
@@ -84,27 +104,8 @@ void biwgt(Console& con, std::span<float> x, int n, int option, float& location,
     return;
   }
 
-  const double inv_cmad = 1.0 / (7.5 * static_cast<double>(mad));
-  const double nfac = n / std::sqrt(static_cast<double>(n - 1));
-  double t = med;
-  double s = 0.0;
-  for (int pass = 0; pass < 4; ++pass) {
-    double s1 = 0.0, s2 = 0.0, s3 = 0.0, s4 = 0.0;
-    for (int i = 0; i < n; ++i) {
-      const double e = x[static_cast<std::size_t>(i)] - t;
-      const double u = e * inv_cmad;
-      const double uu = u * u;
-      // Values with |u| >= 1 (u^2 >= 1) get weight 0 and add nothing.
-      const double w = uu < 1.0 ? 1.0 - uu : 0.0;
-      const double w2 = w * w;
-      s1 += e * w2;
-      s2 += w2;
-      s3 += e * e * w2 * w2;
-      s4 += w * (1.0 - 5.0 * uu);
-    }
-    s = nfac * std::sqrt(s3) / std::fabs(s4);
-    t = t + s1 / s2;
-  }
+  double t = 0.0, s = 0.0;
+  biweight_passes(x, n, med, mad, t, s);
   location = static_cast<float>(t);
   scale = static_cast<float>(s);
 }

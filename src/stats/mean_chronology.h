@@ -20,10 +20,17 @@ inline constexpr int mean_biweight = 2;
 void robsum(Console& con, YearMatrixView index_matrix, int year_count, int series_count,
             Chronology& chron, int mean_option);
 
-// Location and scale of x[0..n-1] (x is reordered). Option 1: mean and sample
+// Location and scale of x[0..n-1] (option 2 sorts x ascending). Option 1: mean and sample
 // standard deviation; option 2: median and 1.5 MAD for n <= 5, median and MAD
 // when MAD < 1e-4, else the four-pass Tukey biweight (c = 7.5). n = 1 gives
 // (x[0], 0); n < 1 is a fatal stop.
 void biwgt(Console& con, std::span<float> x, int n, int option, float& location, float& scale);
+
+// The four Tukey biweight passes (tuning constant 7.5, the MAD held fixed)
+// over x[0..n-1] from the location median, in double precision: the
+// location and scale of the last pass, before rounding. biwgt passes the
+// values sorted ascending; the sums run in the order of x.
+void biweight_passes(std::span<const float> x, int n, float median, float mad, double& location,
+                     double& scale);
 
 }  // namespace bw

@@ -1,8 +1,11 @@
 #include "stats/summary_stats.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 namespace bw {
 
@@ -27,9 +30,51 @@ void mnsd(std::span<const float> x, int n, float& mean, float& sd) {
   sd = std::sqrt(ss / static_cast<float>(n - 1));
 }
 
+namespace {
+
+// Unsigned key whose order is the order of the float values (negative
+// values have all bits flipped, others only the sign bit).
+inline std::uint32_t float_key(float v) {
+  const std::uint32_t b = std::bit_cast<std::uint32_t>(v);
+  return (b & 0x80000000u) ? ~b : (b | 0x80000000u);
+}
+
+inline float key_float(std::uint32_t k) {
+  return std::bit_cast<float>((k & 0x80000000u) ? (k & 0x7fffffffu) : ~k);
+}
+
+// Least-significant-digit radix sort of x[0..n-1] in three passes of 11 bits.
+void radix_sort(std::span<float> x, int n) {
+  const auto un = static_cast<std::size_t>(n);
+  std::vector<std::uint32_t> a(un), b(un);
+  for (std::size_t i = 0; i < un; ++i) a[i] = float_key(x[i]);
+  constexpr int bits = 11;
+  constexpr std::uint32_t mask = (1u << bits) - 1u;
+  std::vector<std::uint32_t> count(std::size_t{1} << bits);
+  for (int shift = 0; shift < 32; shift += bits) {
+    std::fill(count.begin(), count.end(), 0u);
+    for (std::size_t i = 0; i < un; ++i) ++count[(a[i] >> shift) & mask];
+    std::uint32_t pos = 0;
+    for (auto& c : count) {
+      const std::uint32_t k = c;
+      c = pos;
+      pos += k;
+    }
+    for (std::size_t i = 0; i < un; ++i) b[count[(a[i] >> shift) & mask]++] = a[i];
+    a.swap(b);
+  }
+  for (std::size_t i = 0; i < un; ++i) x[i] = key_float(a[i]);
+}
+
+}  // namespace
+
 void qcksrt(int n, std::span<float> x) {
   if (n < 2) return;
-  std::sort(x.begin(), x.begin() + n);
+  if (n < 512) {
+    std::sort(x.begin(), x.begin() + n);
+    return;
+  }
+  radix_sort(x, n);
 }
 
 void mfs(std::span<float> x, int n, float& median, float& upper_hinge, float& lower_hinge,

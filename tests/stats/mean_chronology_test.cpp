@@ -114,6 +114,71 @@ TEST(Biwgt, MatchesDirectFormulaOnRealYears) {
   EXPECT_NE(sizes[0] % 2, sizes[1] % 2);
 }
 
+// The biweight passes with the operations as the formulas state them, over
+// the values in ascending order: u = (x - T) / (7.5 MAD), the squares and
+// fourth powers as products of squares, the scale as
+// (n / sqrt(n - 1)) * sqrt(sum) / |sum|. Rounding must agree to the last bit.
+void literal_passes(std::vector<float> x, float med, float mad, double& t, double& s) {
+  std::sort(x.begin(), x.end());
+  const double n = static_cast<double>(x.size());
+  t = med;
+  for (int pass = 0; pass < 4; ++pass) {
+    double num = 0, den = 0, sq = 0, lin = 0;
+    for (float v : x) {
+      const double u = (v - t) / (7.5 * mad);
+      if (std::fabs(u) >= 1) continue;
+      const double a = 1 - u * u;
+      num += (v - t) * (a * a);
+      den += a * a;
+      sq += ((v - t) * (v - t)) * ((a * a) * (a * a));
+      lin += a * (1 - 5 * (u * u));
+    }
+    s = n / std::sqrt(n - 1) * std::sqrt(sq) / std::fabs(lin);
+    t = t + num / den;
+  }
+}
+
+TEST(Biwgt, PassesFollowTheFormulasToTheBit) {
+  // Real ring widths of several years, a set with values beyond the weight
+  // limit, and a set with values near it (|u| close to 1, where the last bit
+  // of u survives 1 - u^2: a reciprocal multiplication in place of the
+  // division, or another grouping of the fourth power, changes the result).
+  std::vector<std::vector<float>> sets;
+  for (int year : {1750, 1900, 1951, 1980})
+    sets.push_back(widths_in_year(std::string(BRACKWELL_DATA_DIR) + "/rwl/wa082.rwl", year));
+  sets.push_back({1.0f, 1.1f, 0.9f, 1.05f, 0.95f, 1.2f, 0.85f, 50.0f, -3.0f});
+  sets.push_back({1.08f, 1.45f, 0.96f, 1.17f, 1.10f, 0.81f, 0.85f, 1.19f, 0.83f, 1.00f, 0.91f, 0.95f, 0.80f});
+  std::istringstream in;
+  std::ostringstream out;
+  bw::Console con(in, out);
+  for (const auto& x : sets) {
+    SCOPED_TRACE(x.size());
+    ASSERT_GE(x.size(), 6u);
+    std::vector<float> sorted = x;
+    std::sort(sorted.begin(), sorted.end());
+    const size_t n = x.size();
+    const float med = (sorted[n - n / 2 - 1] + sorted[n / 2]) * 0.5f;
+    std::vector<float> d;
+    for (float v : sorted) d.push_back(std::fabs(v - med));
+    std::sort(d.begin(), d.end());
+    const size_t h = (n + 1) / 2;
+    const float mad = (d[n - h] + d[h - 1]) * 0.5f;
+    double t_want, s_want;
+    literal_passes(x, med, mad, t_want, s_want);
+    double t_got, s_got;
+    bw::biweight_passes(sorted, static_cast<int>(n), med, mad, t_got, s_got);
+    EXPECT_EQ(t_got, t_want);
+    EXPECT_EQ(s_got, s_want);
+    // biwgt sorts its values and reports the passes rounded to single.
+    std::vector<float> y = x;
+    float l = 0, sc = 0;
+    bw::biwgt(con, y, static_cast<int>(n), 2, l, sc);
+    EXPECT_TRUE(std::is_sorted(y.begin(), y.end()));
+    EXPECT_EQ(l, static_cast<float>(t_want));
+    EXPECT_EQ(sc, static_cast<float>(s_want));
+  }
+}
+
 TEST(Biwgt, FarOutlierGetsNoWeight) {
   std::vector<float> x{1.0f, 1.1f, 0.9f, 1.05f, 0.95f, 1.2f, 0.85f, 50.0f};
   // The outlier has |u| >= 1 in every pass: it enters no sum, only n.

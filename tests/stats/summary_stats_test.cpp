@@ -48,6 +48,21 @@ TEST(SummaryStats, SortTouchesOnlyFirstN) {
   for (int i = 0; i < 1000; ++i) big[static_cast<size_t>(i)] = static_cast<float>((i * 7919) % 1000);
   bw::qcksrt(1000, big);
   for (int i = 0; i < 1000; ++i) EXPECT_EQ(big[static_cast<size_t>(i)], static_cast<float>(i));
+  // Long arrays with negative values, zeros and huge magnitudes; the last
+  // element lies outside n and stays in place.
+  std::vector<float> mixed;
+  for (int i = 0; i < 3001; ++i) {
+    const int k = (i * 7919) % 3001;
+    mixed.push_back(k % 5 == 0 ? -0.001f * static_cast<float>(k) : 0.25f * static_cast<float>(k - 1500));
+  }
+  mixed.push_back(-1e30f);
+  mixed.push_back(3e38f);
+  mixed.push_back(-7.0f);
+  std::vector<float> want(mixed.begin(), mixed.end() - 1);
+  std::sort(want.begin(), want.end());
+  bw::qcksrt(static_cast<int>(mixed.size()) - 1, mixed);
+  EXPECT_TRUE(std::equal(want.begin(), want.end(), mixed.begin()));
+  EXPECT_EQ(mixed.back(), -7.0f);
 }
 
 TEST(SummaryStats, MeanAndSampleSd) {
