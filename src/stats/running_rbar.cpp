@@ -141,35 +141,64 @@ struct CoveringPairs {
     }
   }
 
-  // Positive correlations of all covering pairs of the current window.
-  WindowSums correlations() {
+  // Positive correlations of all covering pairs of the window starting at
+  // year A. The correlations come from the running sums in double precision;
+  // where one is within near_zero of 0 (which includes every pair with a
+  // series constant over the window) its sign decides whether it counts, so
+  // it is taken from pearsn on the window's values, as the pair-by-pair
+  // computation does.
+  WindowSums correlations(int A) {
+    constexpr double near_zero = 1e-4;
     const double w = W;
     for (int a = 0; a < active; ++a) {
       const double var = sxx[sz(a)] - sx[sz(a)] * sx[sz(a)] / w;
       mean[sz(a)] = sx[sz(a)] / w;
-      // A series constant over the window has no correlation (0 / 0): it
-      // gets weight 0 so that its pairs never count as positive.
+      // A series constant over the window gets weight 0 here (its
+      // correlations are all near zero and go through pearsn).
       inv_sd[sz(a)] = (var > 1e-10 * sxx[sz(a)] && var > 0.0) ? 1.0 / std::sqrt(var) : 0.0;
     }
     WindowSums out;
     for (int b = 1; b < active; ++b) {
       const double* row = cross.data() + tri(0, b);
       const double sb = sx[sz(b)], ib = inv_sd[sz(b)];
-      if (ib == 0.0) continue;
       const double* mn = mean.data();
       const double* inv = inv_sd.data();
-      int count = 0;
+      int count = 0, near = 0;
+      double sum = 0.0, sumsq = 0.0;
       for (int a = 0; a < b; ++a) {
         const double r = (row[a] - sb * mn[a]) * ib * inv[a];
-        // Only positive correlations count; the others add exact zeros.
-        const double rp = r > 0.0 ? r : 0.0;
-        count += r > 0.0;
-        out.sum += rp;
-        out.sumsq += rp * rp;
+        // Only clearly positive correlations count here; the others add
+        // exact zeros.
+        const bool take = r >= near_zero;
+        const double rp = take ? r : 0.0;
+        count += take;
+        near += std::fabs(r) < near_zero;
+        sum += rp;
+        sumsq += rp * rp;
+      }
+      if (near > 0) {
+        const std::span<const float> yb = window_of(b, A);
+        for (int a = 0; a < b; ++a) {
+          const double r = (row[a] - sb * mn[a]) * ib * inv[a];
+          if (!(std::fabs(r) < near_zero)) continue;
+          float rs, icpt, slope;
+          pearsn(window_of(a, A), yb, W, rs, icpt, slope);
+          if (rs > 0.0f) {
+            ++count;
+            sum += rs;
+            sumsq += static_cast<double>(rs) * rs;
+          }
+        }
       }
       out.count += count;
+      out.sum += sum;
+      out.sumsq += sumsq;
     }
     return out;
+  }
+
+  std::span<const float> window_of(int slot, int A) const {
+    return m.column(series[sz(slot)]).subspan(sz(A - first), sz(W));
   }
 };
 
@@ -227,7 +256,7 @@ std::vector<WindowSums> running_pair_correlations(YearMatrixView m, const YearTa
     }
     if ((A - F) % step == 0) {
       const int w = (A - F) / step;
-      if (w < window_count) out[sz(w)] = cp.correlations();
+      if (w < window_count) out[sz(w)] = cp.correlations(A);
     }
   }
   return out;

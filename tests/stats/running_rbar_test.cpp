@@ -226,8 +226,11 @@ TEST(Runbar, IncrementalEqualsDirectPerWindow) {
     const double k = (i % 5 == 0) ? -0.5 : 0.6;
     fx.add(f, f + len - 1, [&](int y) { return lvl + k * signal[static_cast<size_t>(y - 1500)] + 0.5 * nz(); });
   }
-  // A series constant over its whole run: it has no correlation with anyone.
+  // Series constant over their whole run. 1.25 has an exact single-precision
+  // mean: no correlation with anyone. 1.1 has not: its single-precision
+  // correlations are rounding noise around 0, and the positive ones count.
   fx.add(1600, 1700, [](int) { return 1.25; });
+  fx.add(1650, 1800, [](int) { return 1.1; });
   bw::YearTable yt = fx.years();
   for (int W : {25, 51}) {
     SCOPED_TRACE(W);
