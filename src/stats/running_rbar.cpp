@@ -399,14 +399,15 @@ int runbar(Console& con, YearMatrixView index_matrix, RbarChronology& chron,
   }
 
   // Constant-sample RBAR: the mean of r over each run of years with the same
-  // integer sample depth.
+  // integer sample depth (a single-precision sum, like every statistic here
+  // outside the explicitly double sums).
   for (int y0 = 0; y0 < span;) {
     const int d = static_cast<int>(table.sample_depth[sz(y0)]);
     int y1 = y0 + 1;
     while (y1 < span && static_cast<int>(table.sample_depth[sz(y1)]) == d) ++y1;
-    double s = 0.0;
+    float s = 0.0f;
     for (int y = y0; y < y1; ++y) s += table.rbar[sz(y)];
-    const float r0 = static_cast<float>(s / (y1 - y0));
+    const float r0 = s / static_cast<float>(y1 - y0);
     for (int y = y0; y < y1; ++y) table.rbar0[sz(y)] = r0;
     y0 = y1;
   }

@@ -131,6 +131,10 @@ TEST(Runbar, SharedSignalSpan300) {
     const float N = 3, r = rr.table.rbar[static_cast<size_t>(y)];
     EXPECT_GT(N * r / (1 - r + N * r), 0.99f);
   }
+  // One run of constant depth: r0 is the single-precision mean of all r.
+  float rsum = 0.0f;
+  for (float r : rr.table.rbar) rsum += r;
+  for (float r0 : rr.table.rbar0) EXPECT_EQ(r0, rsum / 300.0f);
   // First valid window's value at its middle year, carried back to year 1.
   EXPECT_EQ(rr.table.rbar[0], rr.windows.front().rbar);
   EXPECT_EQ(rr.table.rbar[25], rr.windows.front().rbar);
