@@ -86,6 +86,15 @@ TEST(PowerTransform, Cases) {
     }
     const std::vector<double> want = transformed(c.series, c.power);
     for (size_t j = 0; j < out.size(); ++j) EXPECT_NEAR(out[j], want[j], 2e-4 * std::max(1.0, std::fabs(want[j]))) << j;
+    // The same steps in single precision, in the stated order, with the
+    // power the routine chose: equal to the last bit.
+    const float p = mean_power;
+    std::vector<float> t;
+    for (float v : c.series) t.push_back(p > 0.0f ? std::pow(std::max(v, 0.01f), p) : (v > 0.0f ? std::log(v) : -2.9957323f));
+    const auto [vlo, vhi] = std::minmax_element(c.series.begin(), c.series.end());
+    const auto [tlo, thi] = std::minmax_element(t.begin(), t.end());
+    const float m0 = *vlo, r0 = *vhi - *vlo, m1 = *tlo, r1 = *thi - *tlo;
+    for (size_t j = 0; j < out.size(); ++j) EXPECT_EQ(out[j], (t[j] - m1) * r0 / r1 + m0) << j;
     // Rescaled to the original range.
     const auto [lo, hi] = std::minmax_element(out.begin(), out.end());
     EXPECT_FLOAT_EQ(*lo, *std::min_element(c.series.begin(), c.series.end()));
@@ -117,6 +126,15 @@ TEST(Trend2, LineAndZeroDenominator) {
   EXPECT_TRUE(bw::trend2(4, x, y, b, a));
   EXPECT_FLOAT_EQ(b, 2.0f);
   EXPECT_FLOAT_EQ(a, 1.0f);
+  // Uneven values: the single-precision sums and the stated operation order
+  // (Sx squared / c, Sy Sx / c, Sy / c - slope Sx / c) to the last bit.
+  const std::vector<float> u{-0.31f, 0.27f, 1.13f, 0.49f, -1.7f, 0.05f, 2.21f}, v{-2.9f, -1.2f, 0.33f, -0.71f, -3.4f, -1.9f, 0.8f};
+  float sx = 0, sxx = 0, sy = 0, sxy = 0;
+  for (size_t i = 0; i < u.size(); ++i) sx += u[i], sxx += u[i] * u[i], sy += v[i], sxy += u[i] * v[i];
+  const float c = 7.0f, slope = (sxy - sy * sx / c) / (sxx - sx * sx / c);
+  EXPECT_TRUE(bw::trend2(7, u, v, b, a));
+  EXPECT_EQ(b, slope);
+  EXPECT_EQ(a, sy / c - slope * sx / c);
   const std::vector<float> same{2, 2, 2};
   EXPECT_FALSE(bw::trend2(3, same, y, b, a));
   EXPECT_EQ(b, 0.0f);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <sstream>
 #include <string>
@@ -146,6 +147,16 @@ TEST(Runbar, SharedSignalSpan300) {
   EXPECT_EQ(lines[1].substr(0, 12), " 1701      3");
   EXPECT_EQ(lines[300].substr(0, 12), " 2000      3");
   EXPECT_EQ(lines[1].size(), 60u);
+  // Whole lines: I5 year, I7 depth, six F8.3 values with EPS = N r / ((1 - r)
+  // + N r) and NEFF = N / ((N - 1) r + 1) from r and r0 of the year.
+  for (int y : {0, 25, 140, 299}) {
+    const float N = 3.0f, r = rr.table.rbar[static_cast<size_t>(y)], r0 = rr.table.rbar0[static_cast<size_t>(y)];
+    char want[80];
+    std::snprintf(want, sizeof want, "%5d%7d%8.3f%8.3f%8.3f%8.3f%8.3f%8.3f", 1701 + y, 3, r,
+                  N * r / ((1 - r) + N * r), N / ((N - 1) * r + 1), r0, N * r0 / ((1 - r0) + N * r0),
+                  N / ((N - 1) * r0 + 1));
+    EXPECT_EQ(lines[static_cast<size_t>(y) + 1], want);
+  }
   EXPECT_EQ(rr.console,
             "\n"
             " Running RBAR window length:           51\n"
