@@ -59,6 +59,61 @@ TEST(Spectra, MatchesIndependentReferences) {
   }
 }
 
+// The spectrum with the precision points as stated: double sums with
+// single results for the mean, variance and autocovariances, the unbiased
+// scaling in double, single-precision frequencies, angles and cosines, the
+// transform summed in double, the Hamming weights in single.
+std::vector<float> single_precision_spectrum(std::vector<float> x, int L) {
+  const int n = static_cast<int>(x.size());
+  const float pi = 3.1415927f;
+  double sum = 0;
+  for (float v : x) sum += v;
+  const float mean = static_cast<float>(sum / n);
+  double ss = 0;
+  for (float v : x) ss += (static_cast<double>(v) - mean) * (static_cast<double>(v) - mean);
+  const float c0 = static_cast<float>(ss / n);
+  for (float& v : x) v = v - mean;
+  std::vector<float> acv(static_cast<size_t>(L) + 1);
+  for (int k = 1; k <= L; ++k) {
+    double s = 0;
+    for (int t = 0; t + k < n; ++t) s += static_cast<double>(x[static_cast<size_t>(t + k)]) * x[static_cast<size_t>(t)];
+    const float biased = static_cast<float>(s / n);
+    acv[static_cast<size_t>(k)] = static_cast<float>(static_cast<double>(biased) * n / (n - k));
+  }
+  std::vector<float> raw(static_cast<size_t>(L) + 1);
+  for (int j = 0; j <= L; ++j) {
+    const float w = (pi / static_cast<float>(L)) * static_cast<float>(j);
+    double s = 0.5 * c0;
+    for (int k = 1; k < L; ++k) s += static_cast<double>(acv[static_cast<size_t>(k)]) * std::cos(static_cast<float>(k) * w);
+    s += 0.5 * acv[static_cast<size_t>(L)] * static_cast<double>(std::cos(pi * static_cast<float>(j)));
+    raw[static_cast<size_t>(j)] = static_cast<float>(static_cast<double>(2.0f / pi) * s);
+  }
+  std::vector<float> out(raw.size());
+  out[0] = 0.54f * raw[0] + 0.46f * raw[1];
+  for (size_t j = 1; j + 1 < raw.size(); ++j) out[j] = 0.54f * raw[j] + 0.23f * (raw[j - 1] + raw[j + 1]);
+  out.back() = 0.54f * raw.back() + 0.46f * raw[raw.size() - 2];
+  return out;
+}
+
+TEST(Spectra, SinglePrecisionPointsToTheBit) {
+  // The double-precision references differ from these values by up to 1e-2
+  // relative on the smallest spectrum values (single-precision cosines of
+  // angles up to L pi); the stated precision is what must hold exactly.
+  for (const char* name : {"sin20_240", "co021_rawmean"}) {
+    SCOPED_TRACE(name);
+    std::vector<float> x;
+    for (const auto& r : read_csv(std::string(name) + "_input.csv")) x.push_back(static_cast<float>(r[0]));
+    const bw::ChronologySpectrum s = spectrum_of(x);
+    ASSERT_EQ(s.status, 0);
+    const std::vector<float> want = single_precision_spectrum(x, s.lag);
+    ASSERT_EQ(s.spectrum.size(), want.size());
+    for (size_t j = 0; j < want.size(); ++j) {
+      EXPECT_EQ(s.spectrum[j], want[j]) << j;
+      EXPECT_EQ(s.freq[j], static_cast<float>(j) * (1.0f / (2.0f * static_cast<float>(s.lag))));
+    }
+  }
+}
+
 TEST(Spectra, NineYearsGiveFourFrequencies) {
   std::vector<float> x{1.1f, 0.9f, 1.3f, 0.8f, 1.0f, 1.2f, 0.95f, 1.05f, 0.7f};
   const bw::ChronologySpectrum s = spectrum_of(x);
