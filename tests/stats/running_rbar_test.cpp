@@ -316,9 +316,12 @@ TEST(Runbar, ConstantSampleRbarAndStabilization) {
     EXPECT_NEAR(rr.table.rbar0[i], (y < 40 ? s / 40 : s2 / 30), 1e-6);
     const float N = fx.depth[i], r = rr.table.rbar[i], r0 = rr.table.rbar0[i];
     const float D = rr.chron.chronology[i] - m;
-    EXPECT_NEAR(rr.table.neff1[i], N / ((N - 1) * r + 1), 1e-5);
-    EXPECT_NEAR(rr.chron.stabilized_running[i], std::sqrt(rr.table.neff1[i] * r) * D + m, 1e-5);
-    EXPECT_NEAR(rr.chron.stabilized_constant[i], std::sqrt(rr.table.neff2[i] * r0) * D + m, 1e-5);
+    // Single precision throughout, in the stated order.
+    const float neff1 = N / ((N - 1) * r + 1), neff2 = N / ((N - 1) * r0 + 1);
+    EXPECT_EQ(rr.table.neff1[i], neff1);
+    EXPECT_EQ(rr.table.neff2[i], neff2);
+    EXPECT_EQ(rr.chron.stabilized_running[i], std::sqrt(neff1 * r) * D + m);
+    EXPECT_EQ(rr.chron.stabilized_constant[i], std::sqrt(neff2 * r0) * D + m);
     if (N == 1.0f) {
       EXPECT_EQ(rr.table.neff1[i], 1.0f);
       EXPECT_NEAR(rr.chron.stabilized_running[i], std::sqrt(r) * D + m, 1e-6);
