@@ -148,6 +148,8 @@ TEST(SmoothingSpline, SmoothingParameters) {
     EXPECT_EQ(p, 24.0f) << period;
     EXPECT_EQ(low, fit) << period;
   }
+  // Bit for bit 6 (cos w - 1)^2 / (cos w + 2) with the square taken first.
+  for (int s = 2; s <= 6000; ++s) ASSERT_EQ(bw::spline_parameter(s), p_of(s)) << s;
   // A very long period approaches the least-squares line.
   bw::spline(10, y, fit, p, 100000, tc.con);
   EXPECT_LT(p, 1e-15f);
