@@ -92,6 +92,10 @@ const Row rows[] = {
     {D::series, -50, S::noisy, 101, 101, -50, "0000000", K::spline, 50, 101},
     {D::series, -29, S::noisy, 100, 100, -29, "0000000", K::spline, 29, 100},
     {D::series, -10, S::noisy, 60, 60, -10, "0000000", K::spline, 6, 60},
+    // Percent periods of 8 and 9 years take spline1's special rows (8 is 20
+    // years, 9 grows with position); the regional curve's plain spline has none.
+    {D::series, -10, S::noisy, 80, 90, -10, "0000000", K::spline, 20, 80},
+    {D::series, -10, S::noisy, 90, 90, -10, "0000000", K::spline, 9, 90},
     {D::series, 20, S::noisy, 3, 3, 6, "0000000", K::mean, 0, 3},  // failed spline
     // curvefits: codes without a fit of their own give the mean.
     {D::series, 5, S::noisy, 40, 40, 6, "0000000", K::mean, 0, 40},
@@ -113,6 +117,7 @@ const Row rows[] = {
     {D::regional, 25, S::noisy, 90, 100, 25, "0000000", K::spline, 25, 90},
     {D::regional, -50, S::noisy, 101, 101, -50, "0000000", K::spline, 50, 101},
     {D::regional, -29, S::noisy, 100, 100, -29, "0000000", K::spline, 29, 100},
+    {D::regional, -10, S::noisy, 80, 80, -10, "0000000", K::spline, 8, 80},
     {D::regional, 12, S::noisy, 3, 3, 6, "0000100", K::mean, 0, 3},  // failed spline
     // detrend2: codes without a fit of their own give the mean.
     {D::regional, 0, S::noisy, 40, 40, 6, "0000100", K::mean, 0, 40},
