@@ -62,9 +62,13 @@ std::vector<double> dense_spline(const std::vector<float>& y, const std::vector<
   return smooth;
 }
 
+// p = 6 (cos w - 1)^2 / (cos w + 2), w = 2 pi / s, with the square formed
+// first (as the formula reads) and then scaled by 6.
 double p_of(double s) {
   const double w = 2.0 * std::numbers::pi / s;
-  return 6.0 * std::pow(std::cos(w) - 1.0, 2) / (std::cos(w) + 2.0);
+  const double d = std::cos(w) - 1.0;
+  const double square = d * d;
+  return 6.0 * square / (std::cos(w) + 2.0);
 }
 
 void expect_close(const std::vector<float>& fit, const std::vector<double>& ref, const std::string& what) {
@@ -148,7 +152,7 @@ TEST(SmoothingSpline, SmoothingParameters) {
     EXPECT_EQ(p, 24.0f) << period;
     EXPECT_EQ(low, fit) << period;
   }
-  // Bit for bit 6 (cos w - 1)^2 / (cos w + 2) with the square taken first.
+  // Bit for bit, in the order of the formula.
   for (int s = 2; s <= 6000; ++s) ASSERT_EQ(bw::spline_parameter(s), p_of(s)) << s;
   // A very long period approaches the least-squares line.
   bw::spline(10, y, fit, p, 100000, tc.con);
