@@ -215,8 +215,11 @@ void trrw_read(Console& con, std::istream& file, std::string_view mode, TucsonSe
     bool parsed = ring ? parse_ring_line(line, d) : parse_index_line(line, d);
     if (!parsed) {
       if (++non_data > 25) return;
-      if (!first_call)
-        con.line("WARNING: non-data line met after the first series, taken as a header line: " +
+      // In a well-formed file only the header block before the first series
+      // holds non-data lines; one met later would silently become a header
+      // line, so it is pointed out.
+      if (!first_call || series.data_lines > 0)
+        con.line("WARNING: non-data line met among the series lines: " +
                  std::string(rtrim(std::string_view(line).substr(0, 60))));
       if (non_data == 1) {
         con.blank();

@@ -17,7 +17,8 @@
 //     caller can refuse it before storing anything).
 //   - A series cut off by the end of the file is dropped with a one-line
 //     console warning naming it; a non-data line met after the first call
-//     gets a one-line console warning naming it.
+//     (or after a data line of the first call) gets a one-line console
+//     warning naming it.
 //
 // Writing one series (trrw_write, modes "mw" and "iw") appends the lines at
 // the stream's current position; values.size() is the value count.
