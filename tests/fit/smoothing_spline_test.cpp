@@ -17,7 +17,9 @@ namespace {
 // 1/3) and smooth = y - Q c. With p varying by row, row i carries its own p
 // on its diagonal and on its element left of the diagonal, mirrored above.
 // Solved by Gaussian elimination with partial pivoting in double.
-std::vector<double> dense_spline(const std::vector<float>& y, const std::vector<double>& p) {
+// qc_out, when given, receives the second differences Q c themselves.
+std::vector<double> dense_spline(const std::vector<float>& y, const std::vector<double>& p,
+                                 std::vector<double>* qc_out = nullptr) {
   const int n = static_cast<int>(y.size());
   const int m = n - 2;
   std::vector<std::vector<double>> a(m, std::vector<double>(m + 1, 0.0));
@@ -58,6 +60,7 @@ std::vector<double> dense_spline(const std::vector<float>& y, const std::vector<
     if (t - 1 >= 0 && t - 1 < m) qc -= 2.0 * c[t - 1];
     if (t - 2 >= 0 && t - 2 < m) qc += c[t - 2];
     smooth[t] = y[t] - qc;
+    if (qc_out) qc_out->push_back(qc);
   }
   return smooth;
 }
@@ -98,8 +101,12 @@ TEST(SmoothingSpline, MatchesDenseSolution) {
     float p = 0.0f;
     bw::spline(n, c.y, fit, p, c.period, tc.con);
     EXPECT_FLOAT_EQ(p, static_cast<float>(p_of(c.period)));
-    const auto ref = dense_spline(c.y, std::vector<double>(static_cast<size_t>(n - 2), p_of(c.period)));
+    std::vector<double> qc;
+    const auto ref = dense_spline(c.y, std::vector<double>(static_cast<size_t>(n - 2), p_of(c.period)), &qc);
     expect_close(fit, ref, "n=" + std::to_string(n));
+    // The second differences are rounded to single precision first and then
+    // subtracted from the data in single precision.
+    for (int t = 0; t < n; ++t) ASSERT_EQ(fit[t], c.y[t] - static_cast<float>(qc[t])) << "n=" << n << " t=" << t;
     EXPECT_EQ(tc.out.str(), "");
   }
 }
