@@ -9,9 +9,7 @@ namespace bw {
 namespace {
 
 // Weighted mean of y (0 when the weights sum to 0 or less).
-float weighted_mean(int n, std::span<const float> x, std::span<const float> y,
-                    std::span<const float> w) {
-  (void)x;
+float weighted_mean(int n, std::span<const float> y, std::span<const float> w) {
   double sy = 0.0, sw = 0.0;
   for (int j = 0; j < n; ++j) {
     sy += static_cast<double>(w[j]) * y[j];
@@ -108,7 +106,7 @@ void supsmu(int n, std::span<const float> x, std::span<const float> y, std::span
   // A constant abscissa, or a series too short for the five-point window and
   // the quartile scale: the weighted mean everywhere.
   if (n < 5 || x[n - 1] <= x[0]) {
-    const float a = weighted_mean(n, x, y, w);
+    const float a = weighted_mean(n, y, w);
     for (int j = 0; j < n; ++j) smo[j] = a;
     return;
   }
