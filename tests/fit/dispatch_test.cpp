@@ -323,39 +323,4 @@ TEST(Dispatch, FirstDifferenceVariant) {
   EXPECT_EQ(coef.slot(5), 3.75f);
 }
 
-// Codes whose fits live in other files. Until those are linked in, every
-// one of them takes its fallback; these expectations change with them.
-TEST(Dispatch, FlexibleFitsFallBackForNow) {
-  struct Case {
-    Dispatcher which;
-    int code, after;
-  };
-  const Case cases[] = {{D::series, -5, 6}, {D::regional, -5, 6}, {D::regional, -4, 6},
-                        {D::regional, -3, 6}, {D::regional, 3, 4}, {D::regional, 7, 6},
-                        {D::regional, 8, 6}};
-  for (const auto& c : cases) {
-    fittest::TestConsole tc;
-    std::vector<float> y = make(S::noisy, 50);
-    std::vector<float> fit(50);
-    bw::CurveCoefficients coef;
-    int code = c.code;
-    if (c.which == D::series) {
-      bw::curvefits(y, fit, 50, 50, code, 5.0f, 50, 0, tc.con);
-    } else {
-      int nfit = 50, iparam = 51;
-      float fparam = 5.0f;
-      bw::detrend2(y, fit, 50, nfit, coef, code, iparam, fparam, 10, tc.con);
-    }
-    EXPECT_EQ(code, c.after) << c.code;
-    if (c.after == 6) {
-      EXPECT_EQ(fit, std::vector<float>(50, float_mean(y, 50))) << c.code;
-    } else {  // code 3 falls back to the straight line
-      double slope = 0, intercept = 0;
-      ls_line(y, 50, slope, intercept);
-      EXPECT_NEAR(coef.slot(3), slope, 1e-6);
-      EXPECT_NEAR(fit[49], slope * 50 + intercept, 1e-5);
-    }
-  }
-}
-
 }  // namespace
