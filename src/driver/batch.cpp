@@ -1,16 +1,245 @@
 #include "driver/batch.h"
 
-#include "core/endings.h"
+#include <string_view>
+
+#include "core/file_names.h"
+#include "core/format.h"
+#include "core/limits.h"
+#include "input/load_menu.h"
 
 namespace bw {
 
-int run_program(Console& con) {
-  try {
-    con.line("Brackwell");
-    end_program(EndKind::normal);
-  } catch (const ProgramEnding& e) {
-    return exit_status(e.kind);
+const std::array<const char*, 4> summary_file_names = {"STD_Crns.txt", "SSF_Crns.txt",
+                                                       "STDSTB_Crns.txt", "SSFSTB_Crns.txt"};
+
+namespace {
+
+constexpr int name_width = 50;  // list-file and data-file names
+const std::string stars50(50, '*');
+
+// A run log line, laid out as the console line (one blank column first).
+void log_line(std::ostream& log, std::string_view text) { log << ' ' << text << '\n'; }
+
+std::string line_with_columns(std::string_view text, int col, std::string_view rest) {
+  std::string s = " ";
+  s += text;
+  put_at(s, col, rest);
+  return s;
+}
+
+// Asks for the list file until one opens.
+void open_list_file(Console& con, std::ifstream& list) {
+  for (;;) {
+    con.blank();
+    con.prompt("Signal Free list file name", 45);
+    std::string name = fmt_a(con.read_line(), name_width);
+    list.clear();
+    list.open(std::string(rtrim(name)));
+    if (list.is_open()) {
+      con.blank();
+      con.line("Signal Free list file opened: " + name);
+      return;
+    }
+    con.blank();
+    con.line("Signal Free list file not found: " + name);
   }
+}
+
+// Next data file name from the list file, skipping empty and all-blank
+// lines; false at the end of the file.
+bool next_data_file(Console& con, std::istream& list, std::string& name) {
+  std::string text;
+  while (std::getline(list, text)) {
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    for (char& c : text)
+      if (c == '\t') c = ' ';
+    if (trim(text).empty()) continue;
+    if (rtrim(text).size() > static_cast<size_t>(name_width)) {
+      name = text.substr(0, name_width);
+      con.line("Warning: list file line longer than 50 characters; the name used is: " +
+               std::string(rtrim(name)));
+    } else {
+      name = fmt_a(text, name_width);
+    }
+    return true;
+  }
+  return false;
+}
+
+void process_data_set(Console& con, DriverState& st, const std::string& data_file) {
+  // Run log, named after the data file.
+  st.run_log.close();
+  st.run_log.clear();
+  st.run_log.open(run_log_name(data_file));
+  std::ostream& log = st.run_log;
+  log << '\n';
+  log_line(log, "THE OFFICIAL SIGNAL FREE PROGRAM OUTPUT FILE");
+
+  st.retry_count = 0;
+  ++st.data_set_counter;
+  std::string header = "Data set number " + fmt_i(st.data_set_counter, 3) + " being processed: " + data_file;
+  for (bool to_log : {false, true}) {
+    auto emit = [&](std::string_view t) {
+      if (to_log) {
+        if (t.empty()) log << '\n'; else log_line(log, t);
+      } else {
+        if (t.empty()) con.blank(); else con.line(t);
+      }
+    };
+    emit("");
+    emit(stars50);
+    emit("");
+    emit(header);
+    emit("");
+    emit(stars50);
+  }
+
+  std::ifstream data(std::string(rtrim(data_file)));
+  if (!data.is_open()) {
+    con.blank();
+    con.line("WTF! Error opening data file: " + data_file);
+    st.run_log.close();
+    for (auto& f : st.summary_files) f.close();
+    con.wait_return();
+    end_program(EndKind::fatal, "data file cannot be opened");
+  }
+
+  clear_set(st.set);
+  int error_flag = loaddat(con, data, st.set);
+  if (error_flag != 0) end_program(EndKind::abnormal, "data set not loaded");
+
+  log << '\n';
+  log_line(log, "DATA TITLE: " + fmt_a(st.set.title(), 100));
+
+  long long gaps = gap_test(con, st.set);
+  if (gaps > 0) end_program(EndKind::abnormal, "gaps in the data set");
+  data.close();
+
+  size_report(con, log, st.set);
+
+  st.run_log.close();
+}
+
+void run_batch(Console& con, DriverState& st) {
+  print_banner(con);
+  print_gap_warning(con);
+  for (size_t k = 0; k < summary_file_names.size(); ++k) st.summary_files[k].open(summary_file_names[k]);
+  std::ifstream list;
+  open_list_file(con, list);
+  std::string data_file;
+  while (next_data_file(con, list, data_file)) process_data_set(con, st, data_file);
+  end_program(EndKind::normal, "end of the list file");
+}
+
+}  // namespace
+
+void print_banner(Console& con) {
+  const std::string v = program_version;
+  const std::string lines[] = {
+      "***********************************",
+      "***                             ***",
+      "***       Brackwell_Batch       ***",
+      "***                             ***",
+      "***        Creation Date:       ***",
+      "***          02/15/2019         ***",
+      "***                             ***",
+      "***     List File Version to    ***",
+      "***     Speed the Processing    ***",
+      "***     of Multiple Data Sets   ***",
+      "***                             ***",
+      "***     Max Series:  " + fmt_i(max_series, 4) + "       ***",
+      "***     Max Years :  " + fmt_i(max_years, 4) + "       ***",
+      "***                             ***",
+      "****  Version " + v + "  ****",
+      "***********************************",
+  };
+  con.blank();
+  for (const auto& l : lines) con.at(17, l);
+}
+
+void print_gap_warning(Console& con) {
+  con.blank();
+  for (const char* l : {
+           "*******************************************************************",
+           "*** WARNING: THERE IS NO GAP FILLING CAPACITY IN THIS PROGRAM.  ***",
+           "*** SO IF YOU HAVE GAPS INDICATED BY NEGATIVE VALUES (NO -9999) ***",
+           "*** RUN THE DATA THROUGH KELMOR FIRST AND USE THE SAVE SERIES   ***",
+           "*** OPTION 18 AND THE TUCSON RWL FORMAT SAVE OPTION TO PROVIDE  ***",
+           "*** THE GAP-FILLED DATA FOR USING IN THIS PROGRAM. CLEVER, HUH? ***",
+           "*******************************************************************"})
+    con.line(l);
+}
+
+long long gap_test(Console& con, const RingSeriesSet& set) {
+  con.blank();
+  con.line("Regardless of the warning, test for missing data flags:");
+  long long total = 0;
+  for (int i = 0; i < set.series_count; ++i) {
+    int count = 0;
+    for (float v : set.run(i))
+      if (v < 0.0f) ++count;
+    if (count > 0)
+      con.line("Series " + id8(set.series_ids[static_cast<size_t>(i)]) + " has" + fmt_i(count, 4) +
+               " missing (negative) values");
+    total += count;
+  }
+  con.blank();
+  if (total > 0) {
+    con.line("Missing (negative) values encountered: " + fmt_i(total, 9));
+    con.line("Run the data set through KELMOR to fill the gaps and save the data.");
+  } else {
+    con.line("No missing data flags (negative numbers) encountered. Proceed!");
+  }
+  return total;
+}
+
+void size_report(Console& con, std::ostream& log, const RingSeriesSet& set) {
+  std::string numbers = fmt_i(set.series_count, 6) + fmt_i(set.set_first_year, 6) +
+                        fmt_i(set.set_last_year, 6) + fmt_i(set.set_span, 6);
+  std::string head;
+  put_at(head, 30, "    NS   IFY   ILY   NYR");
+  con.blank();
+  con.raw_line(head);
+  con.raw_line(line_with_columns("Total series read in:", 30, numbers));
+  log << '\n';
+  log << head << '\n';
+  log << line_with_columns("TOTAL SERIES READ IN:", 30, numbers) << "  SERIES, FIRST YEAR, LAST YEAR, TOTAL YEARS\n";
+}
+
+void finish_run(Console& con, DriverState& st, EndKind kind) {
+  if (st.run_log.is_open()) st.run_log.close();
+  bool message = kind == EndKind::normal || kind == EndKind::abnormal || kind == EndKind::end_of_input;
+  if (message) {
+    con.blank();
+    if (kind == EndKind::end_of_input) con.line("End of input: no answer could be read.");
+    con.line(std::string(kind == EndKind::normal ? "Normal" : "Abnormal") +
+             " termination of program Brackwell_Version " + program_version);
+    con.blank();
+    con.raw(" Hit RETURN to Quit");
+    con.flush();
+  }
+  for (auto& f : st.summary_files)
+    if (f.is_open()) f.close();
+  if (kind == EndKind::end_of_input) con.blank();
+  else if (message) con.wait_return();
+  con.flush();
+}
+
+int run_program(Console& con) {
+  DriverState st;
+  EndKind kind = EndKind::normal;
+  try {
+    run_batch(con, st);
+  } catch (const ProgramEnding& e) {
+    kind = e.kind;
+  } catch (const std::exception& e) {
+    // Nothing else should escape a routine; if it does, stop in order.
+    con.blank();
+    con.line(std::string("Internal error: ") + e.what());
+    kind = EndKind::abnormal;
+  }
+  finish_run(con, st, kind);
+  return exit_status(kind);
 }
 
 }  // namespace bw

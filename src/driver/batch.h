@@ -1,11 +1,40 @@
 #pragma once
+#include <array>
+#include <fstream>
+#include <string>
+
 #include "core/console.h"
+#include "core/endings.h"
+#include "core/ring_series_set.h"
 
 namespace bw {
+
+// Everything the driver keeps for the whole run. Output files are closed
+// (and so flushed) on every ending, orderly or not.
+struct DriverState {
+  std::array<std::ofstream, 4> summary_files;  // STD, SSF, STDSTB, SSFSTB
+  std::ofstream run_log;
+  RingSeriesSet set;
+  int data_set_counter = 0;
+  int retry_count = 0;
+};
+
+// The names of the four run-wide summary chronology files, in creation order.
+extern const std::array<const char*, 4> summary_file_names;
 
 // Runs the whole program on the given console: banner, list file, every
 // data set, termination. Catches every program ending and returns the exit
 // status (0 normal, 1 abnormal or fatal, 2 immediate "/" end).
 int run_program(Console& con);
+
+// The pieces of the run, exposed for tests.
+void print_banner(Console& con);
+void print_gap_warning(Console& con);
+// Gap test of the loaded set; returns the total number of negative values.
+long long gap_test(Console& con, const RingSeriesSet& set);
+// Size report on the console and in the run log.
+void size_report(Console& con, std::ostream& log, const RingSeriesSet& set);
+// Closes the run log and the summary files and prints the message of the ending.
+void finish_run(Console& con, DriverState& st, EndKind kind);
 
 }  // namespace bw
