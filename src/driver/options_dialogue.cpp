@@ -7,19 +7,13 @@
 
 namespace bw {
 
+namespace {
+
+// Run log lines are laid out as the console's: one blank column first.
 void log_line(std::ostream& log, std::string_view text) { log << ' ' << text << '\n'; }
-
-void log_at(std::ostream& log, int col, std::string_view text) {
-  std::string s;
-  put_at(s, col, text);
-  log << s << '\n';
-}
-
 void log_blank(std::ostream& log) { log << '\n'; }
 
 std::string star_row() { return std::string(50, '*'); }
-
-namespace {
 
 // A console line: one blank column, text, then mark placed at column col.
 void line_with(Console& con, std::string_view text, int col, std::string_view mark) {
@@ -27,6 +21,15 @@ void line_with(Console& con, std::string_view text, int col, std::string_view ma
   s += text;
   put_at(s, col, mark);
   con.raw_line(s);
+}
+
+// The last line of a menu: text, mark at column col, then the prompt "==> "
+// at column 50 on the same line.
+void prompt_with(Console& con, std::string_view text, int col, std::string_view mark) {
+  std::string s = " ";
+  s += text;
+  put_at(s, col, mark);
+  con.prompt(std::string_view(s).substr(1), 50);
 }
 
 bool is_yes(char c) { return c == 'Y' || c == 'y'; }
@@ -86,8 +89,7 @@ int ask_spline_end_mode(Console& con) {
     con.line("spline to not increase at the end if you");
     con.line("think you know best. Choose your poison.");
     line_with(con, "Allow the spline to incease at the end", 45, "<0>");
-    line_with(con, "Force the spline to be non-increasing", 46, "1");
-    con.prompt("", 50);
+    prompt_with(con, "Force the spline to be non-increasing", 46, "1");
     std::optional<int> e = con.read_int_answer("0");
     if (e && (*e == 0 || *e == 1)) return *e;
   }
@@ -233,8 +235,7 @@ void ask_stabilization(Console& con, RunOptions& opt) {
     line_with(con, "No additional spline stabilization", 39, " 0 ");
     line_with(con, "Age-dependent spline stabilization", 39, "<1>");
     line_with(con, "Smoothing spline (percent N cutoff)", 39, "<-9");
-    line_with(con, "Smoothing spline (fixed Yrs cutoff)", 39, ">+9");
-    con.prompt("", 50);
+    prompt_with(con, "Smoothing spline (fixed Yrs cutoff)", 39, ">+9");
     std::optional<int> s = con.read_int_answer("1");
     if (s && (*s == 0 || *s == 1 || *s >= 10 || *s <= -10)) {
       opt.stabilization = *s;

@@ -22,15 +22,6 @@ struct CurveFitData {
   PithOffsets& pith;          // filled by the pith offset dialogue (RCS)
 };
 
-// Run log line: one blank column, then the text (as the console's lines).
-void log_line(std::ostream& log, std::string_view text);
-// Run log line with the text placed at 1-based column col.
-void log_at(std::ostream& log, int col, std::string_view text);
-// An empty run log line.
-void log_blank(std::ostream& log);
-// A row of 50 "*" (console line).
-std::string star_row();
-
 // Index mode: asked for data set 1, logged for every data set.
 void index_mode_dialogue(Console& con, std::ostream& log, RunOptions& opt, int data_set_number);
 

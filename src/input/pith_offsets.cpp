@@ -93,7 +93,7 @@ void pithy(Console& con, int n, std::span<int> offsets, int& pith_flag, std::str
     for (;;) {  // the file name
       con.blank();
       con.line("NOTE: the order of pith offsets must follow the order");
-      con.line("of the file raw ring width records: " + std::string(rtrim(data_file)));
+      con.line("of the file raw ring width records: " + fmt_a(data_file, 50));
       con.blank();
       con.prompt("Okay? So enter pith offset file name here", 50);
       std::string typed = con.read_text(50);
@@ -149,7 +149,7 @@ void pithy(Console& con, int n, std::span<int> offsets, int& pith_flag, std::str
 
       std::ifstream file(name);
       con.blank();
-      con.line("Reading offset file: " + name);
+      con.line("Reading offset file: " + fmt_a(name, 50));
       std::string text;
       for (int k = 1; k <= header_count; ++k) {
         if (!std::getline(file, text)) break;
@@ -191,7 +191,7 @@ void pithy(Console& con, int n, std::span<int> offsets, int& pith_flag, std::str
 
       con.blank();
       con.at(11, "There was an error reading the pith offset ");
-      con.at(11, "values in file  : " + name);
+      con.at(11, "values in file  : " + fmt_a(name, 50));
       con.at(11, "Do you want to try again? or quit?");
       std::string ask;
       put_at(ask, 11, "enter [\\] to quit  : ");
