@@ -243,8 +243,8 @@ TEST(OptionsDialogue, AnswersAtEachQuestion) {
     Session s(c.script);
     s.data_set(1);
     EXPECT_EQ(s.ended, c.end) << c.what;
-    if (c.check) EXPECT_TRUE(c.check(s.opt)) << c.what;
-    if (*c.shown) EXPECT_NE(s.out.str().find(c.shown), std::string::npos) << c.what;
+    if (c.check) { EXPECT_TRUE(c.check(s.opt)) << c.what; }
+    if (*c.shown) { EXPECT_NE(s.out.str().find(c.shown), std::string::npos) << c.what; }
   }
 }
 
@@ -455,7 +455,7 @@ TEST(OptionsDialogue, RcsCurveMenu) {
     if (c.end) continue;
     EXPECT_EQ(s.opt.curve_option, c.option) << c.what;
     EXPECT_EQ(s.opt.rcs_smoother_param, c.smoother) << c.what;
-    if (!c.out.empty()) EXPECT_EQ(s.out.str(), c.out) << c.what;
+    if (!c.out.empty()) { EXPECT_EQ(s.out.str(), c.out) << c.what; }
     const bool via_general = std::string(c.what).find("General") != std::string::npos;
     EXPECT_EQ(s.opt.rcs_selected, via_general ? 0 : 1) << c.what;
     // Only a detour through the General menu logs anything.

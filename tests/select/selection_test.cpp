@@ -204,8 +204,8 @@ TEST_F(Selection, MenuOptions) {
       ended = e.kind;
     }
     EXPECT_EQ(ended, c.end) << c.what;
-    if (!c.shown.empty()) EXPECT_NE(out.str().find(c.shown), std::string::npos) << c.what << "\n" << out.str();
-    if (!c.file.empty()) EXPECT_TRUE(fs::exists(c.file)) << c.what;
+    if (!c.shown.empty()) { EXPECT_NE(out.str().find(c.shown), std::string::npos) << c.what << "\n" << out.str(); }
+    if (!c.file.empty()) { EXPECT_TRUE(fs::exists(c.file)) << c.what; }
     if (c.end) continue;
     ASSERT_EQ(set.series_count, static_cast<int>(c.left.size())) << c.what;
     int lo = 99999, hi = -99999;
