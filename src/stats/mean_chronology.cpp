@@ -1,0 +1,156 @@
+#include "stats/mean_chronology.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "core/endings.h"
+#include "core/format.h"
+#include "core/limits.h"
+
+namespace bw {
+
+namespace {
+
+constexpr int maxnum = 6000;  // largest series count robsum accepts
+
+// Value of 1-based rank k of x[0..n-1] (x is partially reordered).
+float rank_value(std::span<float> x, int n, int k) {
+  auto first = x.begin();
+  auto nth = first + (k - 1);
+  std::nth_element(first, nth, first + n);
+  return *nth;
+}
+
+// Median as the five-number summary computes it: the mean of the values of
+// ranks n - n/2 and n/2 + 1 of the sorted values (the same rank for odd n).
+float median_of(std::span<float> x, int n) {
+  const int lo = n - n / 2;
+  const float a = rank_value(x, n, lo);
+  // Everything after rank lo is >= it: the value of rank lo + 1 is the
+  // smallest of those.
+  const float b = (n % 2 == 0) ? *std::min_element(x.begin() + lo, x.begin() + n) : a;
+  return (a + b) * 0.5f;
+}
+
+}  // namespace
+
+void biwgt(Console& con, std::span<float> x, int n, int option, float& location, float& scale) {
+  if (n < 1) {
+    location = no_value;
+    con.line("fatal error in biwgt: n is zero or negative");
+    con.wait_return();
+    end_program(EndKind::fatal, "biwgt: no values");
+  }
+  if (n == 1) {
+    location = x[0];
+    scale = 0.0f;
+    return;
+  }
+  double sum = 0.0;
+  for (int i = 0; i < n; ++i) sum += x[static_cast<std::size_t>(i)];
+  const double mean = sum / n;
+  if (option == mean_arithmetic) {
+    double ss = 0.0;
+    for (int i = 0; i < n; ++i) {
+      const double d = x[static_cast<std::size_t>(i)] - mean;
+      ss += d * d;
+    }
+    location = static_cast<float>(mean);
+    scale = static_cast<float>(std::sqrt(ss / (n - 1)));
+    return;
+  }
+
+  // Robust mean. The median and the median absolute deviation are order
+  // statistics; selecting them gives the same values as sorting.
+  const float med = median_of(x, n);
+  std::vector<float> dev(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) dev[static_cast<std::size_t>(i)] = std::fabs(x[static_cast<std::size_t>(i)] - med);
+  const int h = (n + 1) / 2;
+  const float d_h = rank_value(dev, n, h);
+  float d_other = d_h;
+  if (n - h + 1 != h) d_other = *std::min_element(dev.begin() + h, dev.end());  // rank h + 1
+  const float mad = (d_other + d_h) * 0.5f;
+
+  if (mad < 9.9999997e-05f && n > 5) {
+    location = med;
+    scale = mad;
+    return;
+  }
+  if (n <= 5) {
+    location = med;
+    scale = mad * 3.0f * 0.5f;
+    return;
+  }
+
+  const double inv_cmad = 1.0 / (7.5 * static_cast<double>(mad));
+  const double nfac = n / std::sqrt(static_cast<double>(n - 1));
+  double t = med;
+  double s = 0.0;
+  for (int pass = 0; pass < 4; ++pass) {
+    double s1 = 0.0, s2 = 0.0, s3 = 0.0, s4 = 0.0;
+    for (int i = 0; i < n; ++i) {
+      const double e = x[static_cast<std::size_t>(i)] - t;
+      const double u = e * inv_cmad;
+      const double uu = u * u;
+      // Values with |u| >= 1 (u^2 >= 1) get weight 0 and add nothing.
+      const double w = uu < 1.0 ? 1.0 - uu : 0.0;
+      const double w2 = w * w;
+      s1 += e * w2;
+      s2 += w2;
+      s3 += e * e * w2 * w2;
+      s4 += w * (1.0 - 5.0 * uu);
+    }
+    s = nfac * std::sqrt(s3) / std::fabs(s4);
+    t = t + s1 / s2;
+  }
+  location = static_cast<float>(t);
+  scale = static_cast<float>(s);
+}
+
+void robsum(Console& con, YearMatrixView index_matrix, int year_count, int series_count,
+            Chronology& chron, int mean_option) {
+  if (series_count > maxnum) {
+    con.blank();
+    con.line("Error in Sbr ROBSUM: Max number of series exceeded");
+    con.line("Maximum allowed:" + fmt_i(maxnum, 6) + "     Number sent:" + fmt_i(series_count, 6));
+    con.line("*** Enlarge parameter MAXNUM in Sbr ROBSUM and try again! ***");
+    con.wait_return();
+    end_program(EndKind::fatal, "robsum: too many series");
+  }
+  resize_chronology(chron, year_count);
+  if (year_count <= 0) return;
+  const int s_count = std::max(series_count, 0);
+
+  // Years are handled in blocks: each column's run of the block is read
+  // contiguously and its values appended (in series order) to the lists of
+  // the block's years.
+  constexpr int block = 64;
+  std::vector<float> lists(static_cast<std::size_t>(block) * static_cast<std::size_t>(std::max(s_count, 1)));
+  std::vector<int> counts(block);
+  for (int y0 = 0; y0 < year_count; y0 += block) {
+    const int nb = std::min(block, year_count - y0);
+    std::fill(counts.begin(), counts.end(), 0);
+    for (int i = 0; i < s_count; ++i) {
+      const float* col = index_matrix.column(i).data() + y0;
+      for (int b = 0; b < nb; ++b) {
+        const float v = col[b];
+        if (v != no_value) {
+          lists[static_cast<std::size_t>(b) * static_cast<std::size_t>(s_count) +
+                static_cast<std::size_t>(counts[static_cast<std::size_t>(b)]++)] = v;
+        }
+      }
+    }
+    for (int b = 0; b < nb; ++b) {
+      const int n = counts[static_cast<std::size_t>(b)];
+      std::span<float> vals(lists.data() + static_cast<std::size_t>(b) * static_cast<std::size_t>(s_count),
+                            static_cast<std::size_t>(n));
+      const auto y = static_cast<std::size_t>(y0 + b);
+      biwgt(con, vals, n, mean_option, chron.mean[y], chron.spread[y]);
+      chron.sample_depth[y] = n;
+    }
+  }
+}
+
+}  // namespace bw
