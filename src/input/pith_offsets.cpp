@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "core/edit_layout.h"
 #include "core/endings.h"
 #include "core/format.h"
 
@@ -14,58 +15,31 @@ namespace bw {
 
 namespace {
 
-// Method 1: an integer in columns 1-4. Blanks inside the field are ignored
-// and an all-blank field reads as 0, as in a fixed-width integer read.
-std::optional<int> offset_in_columns_w(std::string_view line, size_t w) {
-  std::string field;
-  for (char c : line.substr(0, std::min(w, line.size())))
-    if (c != ' ') field += c;
-  if (field.empty()) return 0;
-  size_t i = (field[0] == '+' || field[0] == '-') ? 1 : 0;
-  if (i == field.size()) return std::nullopt;
-  int v = 0;
-  for (size_t k = i; k < field.size(); ++k) {
-    if (field[k] < '0' || field[k] > '9') return std::nullopt;
-    v = v * 10 + (field[k] - '0');
-    if (v > 99999999) return std::nullopt;
-  }
-  return field[0] == '-' ? -v : v;
+// Method 1: an integer in columns 1-4 (blanks ignored, all blank reads 0).
+std::optional<int> offset_in_columns(std::string_view line) {
+  return read_int_field(line.substr(0, std::min<size_t>(4, line.size())));
 }
 
-std::optional<int> offset_in_columns(std::string_view line) { return offset_in_columns_w(line, 4); }
-
-// Method 2: the first integer field of a typed layout such as "(2x,i3)".
-// (Temporary reader of nX and Iw items until the shared layout parser is in.)
-std::optional<int> offset_by_layout(std::string_view line, std::string_view layout) {
-  size_t open = layout.find('('), close = layout.rfind(')');
-  if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
-  std::string_view items = layout.substr(open + 1, close - open - 1);
+// Method 2: a typed layout such as "(2x,i3)" that describes one line holding
+// one integer: columns are skipped up to the first integer field, which is
+// read under the fixed-width rules. A layout that does not parse, or that
+// reaches a decimal field or the next line first, cannot read an offset.
+std::optional<int> offset_by_layout(std::string_view line, const std::optional<EditLayout>& layout) {
+  if (!layout) return std::nullopt;
   size_t pos = 0;
-  while (!items.empty()) {
-    size_t comma = items.find(',');
-    std::string item;
-    for (char c : items.substr(0, comma))
-      if (c != ' ') item += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    items = comma == std::string_view::npos ? std::string_view{} : items.substr(comma + 1);
-    size_t k = 0;
-    int rep = 0;
-    while (k < item.size() && std::isdigit(static_cast<unsigned char>(item[k]))) rep = rep * 10 + (item[k++] - '0');
-    if (k >= item.size()) return std::nullopt;
-    char kind = item[k++];
-    if (kind == 'x') {
-      pos += static_cast<size_t>(rep == 0 ? 1 : rep);
-      continue;
+  for (const EditItem& item : layout->items) {
+    const auto w = static_cast<size_t>(item.width);
+    if (item.kind == EditKind::skip) {
+      pos += w;
+    } else if (item.kind == EditKind::integer) {
+      std::string field = pos < line.size() ? std::string(line.substr(pos, w)) : std::string();
+      return read_int_field(field);
+    } else {
+      return std::nullopt;
     }
-    if (kind != 'i' || k >= item.size()) return std::nullopt;
-    int w = 0;
-    while (k < item.size() && std::isdigit(static_cast<unsigned char>(item[k]))) w = w * 10 + (item[k++] - '0');
-    if (w == 0 || k != item.size()) return std::nullopt;
-    std::string field = pos < line.size() ? std::string(line.substr(pos, static_cast<size_t>(w))) : std::string();
-    return offset_in_columns_w(field, w);
   }
   return std::nullopt;
 }
-
 
 struct Refusal {
   int series = 0;  // 0-based
@@ -132,13 +106,13 @@ void pithy(Console& con, int n, std::span<int> offsets, int& pith_flag, std::str
           break;
         }
       }
-      std::string layout;
+      std::optional<EditLayout> layout;
       if (method == 2) {
         con.blank();
         con.line("Enter format to read just the ");
         con.line("offset values (within parentheses)");
         con.prompt("[e.g.,(2x,i3)]", 50);
-        layout = std::string(rtrim(con.read_text(40)));
+        layout = parse_layout(rtrim(con.read_text(40)));
       } else if (method != 1) {
         con.blank();
         con.at(11, "Please enter 1 or 2 ");

@@ -4,10 +4,7 @@
 
 #include "core/file_names.h"
 #include "core/format.h"
-#if __has_include("input/tucson.h")
 #include "input/tucson.h"
-#define HAVE_TRRW 1
-#endif
 
 namespace bw {
 
@@ -74,11 +71,9 @@ void savcen(Console& con, char answer, int param1, int param2, RingSeriesSet& se
     h.replace(84, 4, code);
     out << h << '\n';
   }
-#ifdef HAVE_TRRW
   for (int i = 0; i < set.series_count; ++i)
     trrw_write(out, "mw", set.series_ids[static_cast<size_t>(i)], set.first_year[static_cast<size_t>(i)],
                set.run(i), {}, tag);
-#endif
 }
 
 }  // namespace bw
