@@ -111,21 +111,36 @@ TEST_F(Pith, MethodOneWithHeaderLines) {
 }
 
 TEST_F(Pith, MethodTwoWithTypedLayout) {
-  write("offs2.txt", "id 17 x\nab  3\n\ncd-12\n");
-  offsets.assign(bw::max_series, 99);
-  run("t\noffs2.txt\n2\n0\n(2x,i3)\n");
-  // -12 is refused below; first check a clean file.
-  EXPECT_NE(out.str().find(B + " Enter format to read just the \n offset values (within parentheses)\n" +
-                           P("[e.g.,(2x,i3)]")),
-            std::string::npos);
-  write("offs3.txt", "id 17 x\nab  3\n\n");
-  ended.reset();
-  run("t\noffs3.txt\n2\n0\n(2x,i3)\n");
-  EXPECT_FALSE(ended);
-  EXPECT_EQ(flag, 1);
-  EXPECT_EQ(offsets[0], 17);
-  EXPECT_EQ(offsets[1], 3);
-  EXPECT_EQ(offsets[2], 0);  // an empty line reads an all-blank field: 0
+  struct Case {
+    const char* layout;
+    const char* text;
+    std::vector<int> offsets;  // empty: the read error message is expected
+  };
+  const Case cases[] = {
+      {"(2x,i3)", "id 17 x\nab  3\n\n", {17, 3, 0}},  // an empty line reads an all-blank field: 0
+      {"(I4)", "  12\n   7\n", {12, 7}},
+      {" ( 1X , I2 ) ", "x 9\n", {9}},
+      {"(f6.2)", "  1.50\n", {}},  // not an integer field
+      {"2x,i3", "ab 17\n", {}},    // not a layout
+  };
+  for (const Case& c : cases) {
+    write("offs.txt", c.text);
+    offsets.assign(bw::max_series, 99);
+    ended.reset();
+    run(std::string("t\noffs.txt\n2\n0\n") + c.layout + "\n\\\n");
+    EXPECT_NE(out.str().find(B + " Enter format to read just the \n offset values (within parentheses)\n" +
+                             P("[e.g.,(2x,i3)]")),
+              std::string::npos);
+    if (c.offsets.empty()) {
+      EXPECT_EQ(ended, EndKind::slash) << c.layout;  // the quit after the read error
+      EXPECT_NE(out.str().find("There was an error reading the pith offset"), std::string::npos) << c.layout;
+      continue;
+    }
+    EXPECT_FALSE(ended) << c.layout;
+    EXPECT_EQ(flag, 1);
+    for (size_t i = 0; i < c.offsets.size(); ++i) EXPECT_EQ(offsets[i], c.offsets[i]) << c.layout << " " << i;
+    EXPECT_EQ(offsets[c.offsets.size()], 0) << c.layout;
+  }
 }
 
 TEST_F(Pith, CapacityOfOffsets) {
