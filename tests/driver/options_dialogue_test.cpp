@@ -12,6 +12,7 @@
 #include "core/run_options.h"
 #include "driver/options_dialogue.h"
 #include "input/pith_offsets.h"
+#include "select/segment_stats.h"
 
 namespace {
 
@@ -297,8 +298,12 @@ TEST(OptionsDialogue, CurveOptionLogLines) {
 }
 
 TEST(OptionsDialogue, MedianSegmentLengthOption) {
+  // Lengths 180, 187, 188, 190: the median 187.5 loses its fraction.
+  bw::RingSeriesSet lengths;
+  for (int n : {190, 187, 180, 188}) bw::append_series(lengths, "L", 1800, std::vector<float>(static_cast<size_t>(n), 1.0f));
   Session s("9\n");
-  s.median = 187;  // 187.5 with its fraction dropped
+  s.median = bw::segment_stats(lengths).five[2];
+  EXPECT_EQ(s.median, 187);
   s.run([&] { bw::general_curve_menu(s.con, s.log, s.opt, s.data(1)); });
   EXPECT_EQ(s.opt.curve_option, 187);
   EXPECT_EQ(s.log.str(), B + L("CURVE FIT OPTION:") + L("SPLINE FILTER IN YEARS (FIXED) .GE. 10:  OPT  187"));
