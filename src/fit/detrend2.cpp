@@ -92,9 +92,11 @@ void detrend2(std::span<float> y, std::span<float> fit, int ncurve, int& nfit,
   } else if (code == 6) {
     fit_mean(y, fit, ncurve, nfit, coef, con);
   } else if (code == 3 || code == 7 || code == 8) {
-    ok = detrend2_call(code, y, fit, ncurve, nfit, coef, iparam, fparam, con) && finite_slots(coef);
+    ok = detrend2_call(code, y, fit, ncurve, nfit, coef, iparam, fparam, con) &&
+         finite_slots(coef) && finite_curve(fit, ncurve);
     if (!ok && code == 3) {
-      // The general exponential does not decline: the straight line.
+      // The general exponential does not decline (or gave no finite
+      // curve): the straight line.
       code = 4;
       fit_line(y, fit, ncurve, nfit, coef);
       ok = true;
