@@ -55,7 +55,9 @@ void truncation_bailout(Console& con, const std::vector<ShortSeries>& short_seri
   con.raw("                          *** Okay, bailout! ***");
   con.flush();
   con.wait_return();
-  end_program(EndKind::abnormal, "truncation leaves series too short");
+  // The bailout has shown its own closing text and waited: the program ends
+  // in order (files closed, status 1) without a further termination message.
+  end_program(EndKind::fatal, "truncation leaves series too short");
 }
 
 }  // namespace bw

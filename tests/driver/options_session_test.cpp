@@ -144,7 +144,7 @@ TEST(OptionsSession, EndsOfTheProgramInTheDialogue) {
       {"/ at the selection menu", "\n\n/\n", 2, false, ""},
       {"/ at the curve-fit menu", "\n\n\n/\n", 2, false, ""},
       {"mean answer 3", "\n\n\n\n\n\n3\n\n", 1, true, "\n Mean index choice not admissible\n"},
-      {"truncation bailout", "\n\n6\n1600\n\n\n", 1, true,
+      {"truncation bailout", "\n\n6\n1600\n\n\n", 1, false,
        " Review your truncation choice!\n\n                          *** Okay, bailout! ***"},
       {"end of input at the RBAR question", "\n\n\n\n\n\n\n", 1, true,
        "The default window width is 51 years."},

@@ -175,7 +175,7 @@ TEST_F(Selection, MenuOptions) {
        {{"A", 1700, 1900}, {"B", 1800, 1850}, {"C", 1750, 1990}}, "",
        "\n *** Warning: No series were kept by this selection." + warn_tail + "\n Series processing options", ""},
       {"2 with an unreadable length asks again", abc, "2\nten\n/\n", EndKind::slash, {}, "", "", ""},
-      {"truncation leaving short series bails out", abc, "5\n1890\n\n", EndKind::abnormal, {}, "",
+      {"truncation leaving short series bails out", abc, "5\n1890\n\n", EndKind::fatal, {}, "",
        "\n"
        " Series  A         truncation before 1890 only leaves   11  values for analysis.\n"
        " Series  B         truncation before 1890 only leaves  -39  values for analysis.\n"
@@ -187,7 +187,7 @@ TEST_F(Selection, MenuOptions) {
        "\n"
        "                          *** Okay, bailout! ***",
        ""},
-      {"truncation after leaving a short series bails out", abc, "6\n1760\n", EndKind::abnormal, {}, "",
+      {"truncation after leaving a short series bails out", abc, "6\n1760\n", EndKind::fatal, {}, "",
        " Series  B         truncation after 1760 only leaves  -39  values for analysis.\n", ""},
       {"end of input at a number", abc, "3\n", EndKind::end_of_input, {}, "", "", ""},
   };
