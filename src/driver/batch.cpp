@@ -77,7 +77,8 @@ void process_data_set(Console& con, DriverState& st, const std::string& data_fil
   log << '\n';
   log_line(log, "THE OFFICIAL SIGNAL FREE PROGRAM OUTPUT FILE");
 
-  st.retry_count = 0;
+  st.options.retry_count = 0;
+  st.options.added_constant = 0.0f;
   ++st.data_set_counter;
   std::string header = "Data set number " + fmt_i(st.data_set_counter, 3) + " being processed: " + data_file;
   for (bool to_log : {false, true}) {

@@ -19,7 +19,6 @@ struct DriverState {
   std::ofstream run_log;
   RingSeriesSet set;
   int data_set_counter = 0;
-  int retry_count = 0;
   RunOptions options;                     // kept from one data set to the next
   PithOffsets pith;                       // pith offsets of an RCS data set and their flag
   std::vector<std::vector<float>> backup;  // the series' values after selection
