@@ -5,7 +5,9 @@
 #include "core/file_names.h"
 #include "core/format.h"
 #include "core/limits.h"
+#include "driver/options_dialogue.h"
 #include "input/load_menu.h"
+#include "select/series_selection.h"
 
 namespace bw {
 
@@ -75,7 +77,8 @@ void process_data_set(Console& con, DriverState& st, const std::string& data_fil
   log << '\n';
   log_line(log, "THE OFFICIAL SIGNAL FREE PROGRAM OUTPUT FILE");
 
-  st.retry_count = 0;
+  st.options.retry_count = 0;
+  st.options.added_constant = 0.0f;
   ++st.data_set_counter;
   std::string header = "Data set number " + fmt_i(st.data_set_counter, 3) + " being processed: " + data_file;
   for (bool to_log : {false, true}) {
@@ -117,7 +120,16 @@ void process_data_set(Console& con, DriverState& st, const std::string& data_fil
 
   size_report(con, log, st.set);
 
+  // Index mode, series selection (then the backup of the selected values),
+  // and the curve-fit and other processing options.
+  index_mode_dialogue(con, log, st.options, st.data_set_counter);
+  const SegmentStats original = series_selection(con, log, st.set, data_file);
+  st.backup = st.set.values;
+  processing_options(con, log, st.options,
+                     CurveFitData{st.data_set_counter, original.five[2], data_file, st.set, st.pith});
+
   st.run_log.close();
+  reuse_question(con, st.options);
 }
 
 void run_batch(Console& con, DriverState& st) {

@@ -2,10 +2,13 @@
 #include <array>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/console.h"
 #include "core/endings.h"
 #include "core/ring_series_set.h"
+#include "core/run_options.h"
+#include "input/pith_offsets.h"
 
 namespace bw {
 
@@ -16,7 +19,9 @@ struct DriverState {
   std::ofstream run_log;
   RingSeriesSet set;
   int data_set_counter = 0;
-  int retry_count = 0;
+  RunOptions options;                     // kept from one data set to the next
+  PithOffsets pith;                       // pith offsets of an RCS data set and their flag
+  std::vector<std::vector<float>> backup;  // the series' values after selection
 };
 
 // The names of the four run-wide summary chronology files, in creation order.

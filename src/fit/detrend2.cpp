@@ -92,12 +92,12 @@ void detrend2(std::span<float> y, std::span<float> fit, int ncurve, int& nfit,
   } else if (code == 6) {
     fit_mean(y, fit, ncurve, nfit, coef, con);
   } else if (code == 3 || code == 7 || code == 8) {
-    ok = detrend2_call(code, y, fit, ncurve, nfit, coef, iparam, fparam, con) && finite_slots(coef);
-    if (!ok && code == 3) {
-      // The general exponential does not decline: the straight line.
+    // A failed growth fit (not finite; for code 3 also a curve that does not
+    // decline) gives the straight line.
+    if (!detrend2_call(code, y, fit, ncurve, nfit, coef, iparam, fparam, con) ||
+        !finite_slots(coef) || !finite_curve(fit, ncurve)) {
       code = 4;
       fit_line(y, fit, ncurve, nfit, coef);
-      ok = true;
     }
   } else if (code == -5 || code == -4 || code == -3) {
     ok = detrend2_call(code, y, fit, ncurve, nfit, coef, iparam, fparam, con);

@@ -17,11 +17,11 @@ bool curvefits_call(int code, std::span<const float> y, std::span<float> fit, in
 
 // detrend2 codes -5, -4, -3 (fit(1..nfit)) and 3, 7, 8 (fit(1..ncurve),
 // coefficient slots as the growth function reports them; coef arrives
-// zeroed). iparam and fparam are the smoother windows, read and written back
-// as the codes say. Returns false when the fit is not available or failed
-// (for code 3: when the fitted curve does not decline); detrend2 then takes
-// the code's fallback (3: straight line, code 4; the others: the mean,
-// code 6).
+// zeroed). iparam is the typed window of lowess (-4) and the running median
+// (-3), fparam the super smoother's alpha (-5); both are only read. Returns
+// false when the fit failed (for code 3 also when the fitted curve does not
+// decline); detrend2 then takes the code's fallback (3, 7, 8: straight line,
+// code 4; the smoothers: the mean, code 6).
 bool detrend2_call(int code, std::span<const float> y, std::span<float> fit, int ncurve, int nfit,
                    CurveCoefficients& coef, int& iparam, float& fparam, Console& con);
 

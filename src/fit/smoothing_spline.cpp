@@ -111,7 +111,10 @@ double spline_parameter(int period) {
   const double s = period < 2 ? 2.0 : static_cast<double>(period);
   const double w = 2.0 * std::numbers::pi / s;
   const double cw = std::cos(w);
-  return 6.0 * (cw - 1.0) * (cw - 1.0) / (cw + 2.0);
+  // The square is formed first, then scaled by 6: 6 * (cw - 1) * (cw - 1)
+  // rounds differently for about a quarter of the periods.
+  const double sq = (cw - 1.0) * (cw - 1.0);
+  return 6.0 * sq / (cw + 2.0);
 }
 
 bool spline_failed(std::span<const float> fit) {

@@ -92,7 +92,12 @@ const Row rows[] = {
     {D::series, -50, S::noisy, 101, 101, -50, "0000000", K::spline, 50, 101},
     {D::series, -29, S::noisy, 100, 100, -29, "0000000", K::spline, 29, 100},
     {D::series, -10, S::noisy, 60, 60, -10, "0000000", K::spline, 6, 60},
+    // Percent periods of 8 and 9 years take spline1's special rows (8 is 20
+    // years, 9 grows with position); the regional curve's plain spline has none.
+    {D::series, -10, S::noisy, 80, 90, -10, "0000000", K::spline, 20, 80},
+    {D::series, -10, S::noisy, 90, 90, -10, "0000000", K::spline, 9, 90},
     {D::series, 20, S::noisy, 3, 3, 6, "0000000", K::mean, 0, 3},  // failed spline
+    {D::series, 8, S::noisy, 3, 3, 6, "0000000", K::mean, 0, 3},   // failed age-dependent spline
     // curvefits: codes without a fit of their own give the mean.
     {D::series, 5, S::noisy, 40, 40, 6, "0000000", K::mean, 0, 40},
     {D::series, 7, S::noisy, 40, 40, 6, "0000000", K::mean, 0, 40},
@@ -113,7 +118,9 @@ const Row rows[] = {
     {D::regional, 25, S::noisy, 90, 100, 25, "0000000", K::spline, 25, 90},
     {D::regional, -50, S::noisy, 101, 101, -50, "0000000", K::spline, 50, 101},
     {D::regional, -29, S::noisy, 100, 100, -29, "0000000", K::spline, 29, 100},
+    {D::regional, -10, S::noisy, 80, 80, -10, "0000000", K::spline, 8, 80},
     {D::regional, 12, S::noisy, 3, 3, 6, "0000100", K::mean, 0, 3},  // failed spline
+    {D::regional, -2, S::noisy, 3, 5, 6, "0000100", K::mean, 0, 5},  // failed age-dependent spline
     // detrend2: codes without a fit of their own give the mean.
     {D::regional, 0, S::noisy, 40, 40, 6, "0000100", K::mean, 0, 40},
     {D::regional, 9, S::noisy, 40, 40, 6, "0000100", K::mean, 0, 40},
@@ -194,6 +201,15 @@ TEST(Dispatch, PercentPeriodsInSinglePrecision) {
   EXPECT_EQ(bw::percent_period(-50, 101), 50);
   EXPECT_EQ(bw::percent_period(-67, 1000), 670);
   EXPECT_EQ(bw::percent_period(-10, 19), 1);
+  // Every percent code on every length: |code| / 100 rounded to single
+  // precision (exact through double, whose 53 bits suffice for one
+  // division), times n (exact in double), rounded to single, truncated.
+  for (int code = -100; code <= -10; ++code)
+    for (int n = 1; n <= 6000; ++n) {
+      const float q = static_cast<float>(-code / 100.0);
+      const float f = static_cast<float>(static_cast<double>(q) * n);
+      ASSERT_EQ(bw::percent_period(code, n), static_cast<int>(f)) << code << " " << n;
+    }
 }
 
 // The age-dependent spline of a series fits all ncurve values; the end rule
@@ -305,41 +321,6 @@ TEST(Dispatch, FirstDifferenceVariant) {
   EXPECT_EQ(nfit, 4);
   EXPECT_EQ(shorty, (std::vector<float>{1.0f, 2.0f, 4.0f, 8.0f}));
   EXPECT_EQ(coef.slot(5), 3.75f);
-}
-
-// Codes whose fits live in other files. Until those are linked in, every
-// one of them takes its fallback; these expectations change with them.
-TEST(Dispatch, FlexibleFitsFallBackForNow) {
-  struct Case {
-    Dispatcher which;
-    int code, after;
-  };
-  const Case cases[] = {{D::series, -5, 6}, {D::regional, -5, 6}, {D::regional, -4, 6},
-                        {D::regional, -3, 6}, {D::regional, 3, 4}, {D::regional, 7, 6},
-                        {D::regional, 8, 6}};
-  for (const auto& c : cases) {
-    fittest::TestConsole tc;
-    std::vector<float> y = make(S::noisy, 50);
-    std::vector<float> fit(50);
-    bw::CurveCoefficients coef;
-    int code = c.code;
-    if (c.which == D::series) {
-      bw::curvefits(y, fit, 50, 50, code, 5.0f, 50, 0, tc.con);
-    } else {
-      int nfit = 50, iparam = 51;
-      float fparam = 5.0f;
-      bw::detrend2(y, fit, 50, nfit, coef, code, iparam, fparam, 10, tc.con);
-    }
-    EXPECT_EQ(code, c.after) << c.code;
-    if (c.after == 6) {
-      EXPECT_EQ(fit, std::vector<float>(50, float_mean(y, 50))) << c.code;
-    } else {  // code 3 falls back to the straight line
-      double slope = 0, intercept = 0;
-      ls_line(y, 50, slope, intercept);
-      EXPECT_NEAR(coef.slot(3), slope, 1e-6);
-      EXPECT_NEAR(fit[49], slope * 50 + intercept, 1e-5);
-    }
-  }
 }
 
 }  // namespace

@@ -51,6 +51,18 @@ TEST(Mean, XmeanFillsEveryCurvePositionFromTheFitValues) {
   EXPECT_EQ(tc.out.str(), "");
 }
 
+TEST(Mean, SummedAndDividedInSinglePrecision) {
+  // 2^24 + 1 rounds back to 2^24 in single precision, so the sum stays 2^24
+  // and the mean is 2^24 / 3 = 5592405.33 -> 5592405.5 (a double sum would
+  // give 5592406).
+  fittest::TestConsole tc;
+  const std::vector<float> y = {16777216.0f, 1.0f, 1.0f};
+  EXPECT_EQ(bw::xmean2(y, 3, tc.con), 5592405.5f);
+  std::vector<float> fit(3);
+  bw::xmean(y, fit, 3, 3, tc.con);
+  EXPECT_EQ(fit, std::vector<float>(3, 5592405.5f));
+}
+
 TEST(Mean, NoValuesIsAFatalStop) {
   const std::vector<float> y = {1.0f};
   std::vector<float> fit(1);

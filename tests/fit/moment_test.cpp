@@ -28,6 +28,15 @@ TEST(Moment, MeanAndSampleDeviation) {
   }
 }
 
+TEST(Moment, MeanInSinglePrecision) {
+  // 2^24 + 1 + 1 summed in single precision stays 2^24: the mean is
+  // 2^24 / 3 rounded, 5592405.5 (5592406 with a double sum).
+  const std::vector<float> x = {16777216.0f, 1.0f, 1.0f};
+  float ave = 0.0f, sdev = 0.0f;
+  bw::moment(x, 3, ave, sdev);
+  EXPECT_EQ(ave, 5592405.5f);
+}
+
 TEST(Moment, UsesOnlyTheFirstNValues) {
   const std::vector<float> x = {1.0f, 3.0f, 100.0f};
   float ave = 0.0f, sdev = 0.0f;

@@ -60,6 +60,56 @@ TEST(NegExponential, ExactDataRecoveredAndExtended) {
   EXPECT_EQ(tc.out.str(), "");
 }
 
+TEST(NegExponential, StartOnTheOptimumOnlyHalvesTheStep) {
+  // A pure exponential (d = 0): the ratio of the means of the first and the
+  // last ten values gives the rate itself, the centre stays the best of the
+  // three trial rates, and ten halvings of 0.0005 reach 4.88e-7 <= 5e-7.
+  fittest::TestConsole tc;
+  const int n = 60;
+  const auto y = exponential(n, 2.0, 0.03, 0.0);
+  double m1 = 0, m2 = 0;
+  for (int t = 0; t < 10; ++t) m1 += y[t], m2 += y[n - 10 + t];
+  const double start = (std::log(m1 / 10) - std::log(m2 / 10)) / (n - 10);
+  ASSERT_NEAR(start, 0.03, 1e-6);
+  std::vector<float> fit(n);
+  bw::CurveCoefficients coef;
+  bw::curve(n, n, y, fit, coef, tc.con);
+  EXPECT_EQ(coef.slot(6), 10.0f);
+  EXPECT_EQ(coef.slot(2), static_cast<float>(start));
+}
+
+TEST(NegExponential, StepDoublesUntilBracketedThenHalves) {
+  // y = 1 + 5 exp(-b t). The start rate is about 0.056 (b = 0.5) or 0.0075
+  // (b = 2). After m moves the centre lies 0.0005 (2^m - 1) further and the
+  // step is 0.0005 * 2^m; once bracketed, every iteration halves, so the
+  // search ends after m + (m + 10) iterations. b = 0.5: m = 10 (centre
+  // 0.568), 30 iterations. b = 2: m = 12 (centre 2.055), 34 iterations, the
+  // most the search allows; the bracketing iteration tries 4.103, which over
+  // 30 values breaks the overflow guard (4.103 * 30 > 112.8): a silent failure.
+  struct Case {
+    double b;
+    int n;
+    float iterations;  // 0: the fit fails
+  };
+  for (const Case c : {Case{0.5, 20, 30.0f}, Case{2.0, 20, 34.0f}, Case{2.0, 30, 0.0f}}) {
+    fittest::TestConsole tc;
+    const auto y = exponential(c.n, 5.0, c.b, 1.0);
+    std::vector<float> fit(static_cast<size_t>(c.n), -555.0f);
+    bw::CurveCoefficients coef;
+    bw::curve(c.n, c.n, y, fit, coef, tc.con);
+    EXPECT_EQ(tc.out.str(), "") << c.b << " " << c.n;
+    if (c.iterations == 0.0f) {
+      EXPECT_EQ(coef.slot(2), -999.0f);
+      EXPECT_EQ(fit[0], -999.0f);
+      EXPECT_EQ(fit[1], -555.0f);
+      EXPECT_EQ(coef.slot(6), 0.0f);
+    } else {
+      EXPECT_EQ(coef.slot(6), c.iterations) << c.b;
+      EXPECT_NEAR(coef.slot(2), c.b, 1e-5 * c.b) << c.b;
+    }
+  }
+}
+
 TEST(NegExponential, RisingSeriesIsRejected) {
   fittest::TestConsole tc;
   std::vector<float> y(60);

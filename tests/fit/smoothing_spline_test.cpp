@@ -17,7 +17,9 @@ namespace {
 // 1/3) and smooth = y - Q c. With p varying by row, row i carries its own p
 // on its diagonal and on its element left of the diagonal, mirrored above.
 // Solved by Gaussian elimination with partial pivoting in double.
-std::vector<double> dense_spline(const std::vector<float>& y, const std::vector<double>& p) {
+// qc_out, when given, receives the second differences Q c themselves.
+std::vector<double> dense_spline(const std::vector<float>& y, const std::vector<double>& p,
+                                 std::vector<double>* qc_out = nullptr) {
   const int n = static_cast<int>(y.size());
   const int m = n - 2;
   std::vector<std::vector<double>> a(m, std::vector<double>(m + 1, 0.0));
@@ -58,13 +60,18 @@ std::vector<double> dense_spline(const std::vector<float>& y, const std::vector<
     if (t - 1 >= 0 && t - 1 < m) qc -= 2.0 * c[t - 1];
     if (t - 2 >= 0 && t - 2 < m) qc += c[t - 2];
     smooth[t] = y[t] - qc;
+    if (qc_out) qc_out->push_back(qc);
   }
   return smooth;
 }
 
+// p = 6 (cos w - 1)^2 / (cos w + 2), w = 2 pi / s, with the square formed
+// first (as the formula reads) and then scaled by 6.
 double p_of(double s) {
   const double w = 2.0 * std::numbers::pi / s;
-  return 6.0 * std::pow(std::cos(w) - 1.0, 2) / (std::cos(w) + 2.0);
+  const double d = std::cos(w) - 1.0;
+  const double square = d * d;
+  return 6.0 * square / (std::cos(w) + 2.0);
 }
 
 void expect_close(const std::vector<float>& fit, const std::vector<double>& ref, const std::string& what) {
@@ -94,8 +101,12 @@ TEST(SmoothingSpline, MatchesDenseSolution) {
     float p = 0.0f;
     bw::spline(n, c.y, fit, p, c.period, tc.con);
     EXPECT_FLOAT_EQ(p, static_cast<float>(p_of(c.period)));
-    const auto ref = dense_spline(c.y, std::vector<double>(static_cast<size_t>(n - 2), p_of(c.period)));
+    std::vector<double> qc;
+    const auto ref = dense_spline(c.y, std::vector<double>(static_cast<size_t>(n - 2), p_of(c.period)), &qc);
     expect_close(fit, ref, "n=" + std::to_string(n));
+    // The second differences are rounded to single precision first and then
+    // subtracted from the data in single precision.
+    for (int t = 0; t < n; ++t) ASSERT_EQ(fit[t], c.y[t] - static_cast<float>(qc[t])) << "n=" << n << " t=" << t;
     EXPECT_EQ(tc.out.str(), "");
   }
 }
@@ -148,6 +159,8 @@ TEST(SmoothingSpline, SmoothingParameters) {
     EXPECT_EQ(p, 24.0f) << period;
     EXPECT_EQ(low, fit) << period;
   }
+  // Bit for bit, in the order of the formula.
+  for (int s = 2; s <= 6000; ++s) ASSERT_EQ(bw::spline_parameter(s), p_of(s)) << s;
   // A very long period approaches the least-squares line.
   bw::spline(10, y, fit, p, 100000, tc.con);
   EXPECT_LT(p, 1e-15f);
