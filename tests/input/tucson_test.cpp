@@ -24,9 +24,10 @@ std::string rw(const std::string& id, int year, std::vector<int> fields) {
   return s + "\n";
 }
 
-// An index line: identifier (6), year (4), pairs of index (4) and depth (3).
-std::string ix(const std::string& id, int year, std::vector<int> idx) {
-  std::string s = fmt_a(id, 6) + fmt_i(year, 4);
+// An index line: identifier (id_width, 6 by default), year (10 - id_width),
+// pairs of index (4) and depth (3).
+std::string ix(const std::string& id, int year, std::vector<int> idx, int id_width = 6) {
+  std::string s = fmt_a(id, id_width) + fmt_i(year, 10 - id_width);
   for (int f : idx) s += fmt_i(f, 4) + fmt_i(f >= 9990 ? 0 : 5, 3);
   return s + "\n";
 }
@@ -79,6 +80,12 @@ TEST(TucsonRead, EdgeCases) {
       {"index year -5 starts in slot 6 (years -10 to -1)", "ir",
        ix("S", -5, {9990, 9990, 9990, 9990, 9990, 500, 600, 700, 800, 900}) + ix("S", 0, {1000, 9990}), "S", -5,
        6, indices({500, 600, 700, 800, 900, 1000})},
+      {"index 5/5 split: column 6 holds the sign, year -1234 starts in slot 7", "ir",
+       ix("ABCDE", -1234, {9990, 9990, 9990, 9990, 9990, 9990, 100, 200, 300, 400}, 5) +
+           ix("ABCDE", -1230, {9990}, 5),
+       "ABCDE", -1234, 4, indices({100, 200, 300, 400})},
+      {"index 4/6 split: column 5 holds the sign, year -10000 starts in slot 1", "ir",
+       ix("ABCD", -10000, {7, 8, 9990}, 4), "ABCD", -10000, 2, indices({7, 8})},
       {"index with 9990 in slot 1 of 1950 has no values", "ir", ix("SITE", 1950, {9990, 9990}), "SITE", 1950,
        0, {}},
       {"index line: series starts in slot of its year", "ir",
