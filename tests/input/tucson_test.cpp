@@ -323,8 +323,12 @@ TEST(TucsonLoad, OutcomesAndMessages) {
   std::string long_series = rw("LONG", 1000, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
   for (int y = 1010; y < 7010; y += 10) long_series += rw("LONG", y, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
   long_series += rw("LONG", 7010, {999});
-  std::string many;
+  std::string full_series;  // 1000-6999: exactly 6000 values
+  for (int y = 1000; y < 7000; y += 10) full_series += rw("FULL", y, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
+  full_series += rw("FULL", 7000, {999});
+  std::string many, full_set;
   for (int i = 0; i <= max_series; ++i) many += rw("S" + std::to_string(i), 1950, {1, 999});
+  for (int i = 0; i < max_series; ++i) full_set += rw("S" + std::to_string(i), 1950, {1, 999});
   std::string twenty_six;
   for (int i = 0; i < 26; ++i) twenty_six += "comment line " + std::to_string(i) + "\n";
   const std::string two = rw("A", 1950, {1, 2, 999}) + rw("B", 1960, {3, -9999});
@@ -356,6 +360,8 @@ TEST(TucsonLoad, OutcomesAndMessages) {
        {"Series LONG (first year 1000) has 6010 values, more than the 6000", "The data file is not loaded.",
         "Hit Return to Continue"},
        {"read successfully"}},
+      {"a series of exactly 6000 values loads", "mr", full_series, 0, 1, {"Input data read successfully"}, {}},
+      {"exactly 3000 series load", "mr", full_set, 0, max_series, {"Input data read successfully"}, {}},
       {"more than 3000 series are refused", "mr", many, 1, max_series,
        {"More than 3000 series in the data file: series S3000"}, {"read successfully"}},
       {"a set span above 6000 years is refused", "mr", two + "OLD    -4060     1   999\n", 1, 2,
