@@ -12,6 +12,10 @@ namespace bw {
 
 namespace {
 
+// The wait line of the menu's warnings and of a failed column read: the text
+// itself starts with its 13 blanks (it is not indented once more).
+constexpr const char* hit_return = "             Hit RETURN to Continue";
+
 void show_menu(Console& con) {
   con.blank();
   con.at(19, "__ Input Data Format Menu __");
@@ -63,7 +67,7 @@ int loaddat(Console& con, std::istream& data, RingSeriesSet& set) {
     if (option >= 5) {
       con.blank();
       con.line("WARNING: You must enter a value between 0 and 7");
-      con.line("             Hit RETURN to Continue");
+      con.raw_line(hit_return);
       con.wait_return();
       continue;
     }
@@ -92,7 +96,7 @@ int loaddat(Console& con, std::istream& data, RingSeriesSet& set) {
   }
   con.blank();
   con.line("Input data not read in successfully");
-  con.line("             Hit RETURN to Continue");
+  con.raw_line(hit_return);
   con.wait_return();
   return 1;
 }

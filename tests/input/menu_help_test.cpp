@@ -67,8 +67,9 @@ TEST(FormatMenu, Answers) {
   ScriptedConsole sc("7\n\n1\n");
   RingSeriesSet set;
   loaddat(sc.con, file, set);
-  EXPECT_NE(sc.text().find("==> \n WARNING: You must enter a value between 0 and 7\n"
-                           "              Hit RETURN to Continue\n"),
+  // The wait line's own 13 leading blanks are its whole indentation.
+  EXPECT_NE(sc.text().find("==> \n WARNING: You must enter a value between 0 and 7\n" + std::string(13, ' ') +
+                           "Hit RETURN to Continue\n"),
             std::string::npos);
 }
 

@@ -139,6 +139,68 @@ TEST(RealFiles, IndexFileWithSampleDepths) {
   EXPECT_EQ(set.header_lines[0].rfind("PDF    1", 0), 0u);
 }
 
+// Lines of a file from its third line on, with CR and trailing blanks removed.
+std::vector<std::string> data_lines(const std::string& text, size_t skip) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  for (size_t k = 0; std::getline(in, line); ++k) {
+    if (k < skip) continue;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::string(rtrim(line)));
+  }
+  return lines;
+}
+
+// The writer reproduces real files: every series of a file read and written
+// again gives the file's own data lines, character for character.
+TEST(RealFiles, WriterReproducesTheDataLines) {
+  {
+    SCOPED_TRACE("czec007.rwl: ring widths in thousandths ending with -9999");
+    std::ifstream data(data_path("rwl/czec007.rwl"), std::ios::binary);
+    ScriptedConsole sc;
+    int state = 0;
+    std::array<std::string, 3> headers;
+    TucsonSeries s;
+    std::ostringstream out;
+    for (;;) {
+      trrw_read(sc.con, data, "mr", s, state, headers);
+      if (state == -999) break;
+      trrw_write(out, "mw", s.id, s.first_year, s.values, {}, "");
+    }
+    const auto expected = data_lines(test::slurp(data_path("rwl/czec007.rwl")), 3);
+    EXPECT_EQ(data_lines(out.str(), 0), expected);
+  }
+  {
+    // The reader keeps no sample depths, so columns 1-10 and the four index
+    // columns of every pair are compared; the tag follows in columns 81-88.
+    SCOPED_TRACE("pdfclim.crn: index lines with empty pairs before and after the years");
+    std::ifstream data(data_path("crn/pdfclim.crn"), std::ios::binary);
+    ScriptedConsole sc;
+    int state = 0;
+    std::array<std::string, 3> headers;
+    TucsonSeries s;
+    std::ostringstream out;
+    for (;;) {
+      trrw_read(sc.con, data, "ir", s, state, headers);
+      if (state == -999) break;
+      trrw_write(out, "iw", s.id, s.first_year, s.values, {}, "crn");
+    }
+    auto mask_depths = [](std::string l) {
+      l.resize(80, ' ');
+      for (int j = 0; j < 10; ++j) l.replace(static_cast<size_t>(14 + 7 * j), 3, "ddd");
+      return l;
+    };
+    const auto expected = data_lines(test::slurp(data_path("crn/pdfclim.crn")), 3);
+    const auto written = data_lines(out.str(), 0);
+    ASSERT_EQ(written.size(), expected.size());
+    for (size_t k = 0; k < written.size(); ++k) {
+      EXPECT_EQ(mask_depths(written[k]), mask_depths(expected[k])) << k;
+      EXPECT_EQ(written[k].substr(80), "  crn") << k;
+    }
+  }
+}
+
 // The broken files load as the fixed-column rules say: every series is
 // stored, nothing is read out of bounds.
 TEST(MalformedFiles, LoadByTheFixedColumnRules) {

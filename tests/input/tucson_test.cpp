@@ -24,9 +24,10 @@ std::string rw(const std::string& id, int year, std::vector<int> fields) {
   return s + "\n";
 }
 
-// An index line: identifier (6), year (4), pairs of index (4) and depth (3).
-std::string ix(const std::string& id, int year, std::vector<int> idx) {
-  std::string s = fmt_a(id, 6) + fmt_i(year, 4);
+// An index line: identifier (id_width, 6 by default), year (10 - id_width),
+// pairs of index (4) and depth (3).
+std::string ix(const std::string& id, int year, std::vector<int> idx, int id_width = 6) {
+  std::string s = fmt_a(id, id_width) + fmt_i(year, 10 - id_width);
   for (int f : idx) s += fmt_i(f, 4) + fmt_i(f >= 9990 ? 0 : 5, 3);
   return s + "\n";
 }
@@ -74,6 +75,17 @@ TEST(TucsonRead, EdgeCases) {
        rw("Z", 1950, {0, -5, 3, 4, 5, 6, 7, 8, 9, 10}) + "\n   \n" + rw("Z", 1960, {999}), "Z", 1950, 10,
        hundredths({0, -5, 3, 4, 5, 6, 7, 8, 9, 10})},
       {"CR line ends", "mr", "CR1     1950    10    20   999\r\n", "CR1", 1950, 2, hundredths({10, 20})},
+      {"year -5: five values on the first line, then the line for year 0", "mr",
+       rw("N", -5, {1, 2, 3, 4, 5, 66}) + rw("N", 0, {6, 999}), "N", -5, 6, hundredths({1, 2, 3, 4, 5, 6})},
+      {"index year -5 starts in slot 6 (years -10 to -1)", "ir",
+       ix("S", -5, {9990, 9990, 9990, 9990, 9990, 500, 600, 700, 800, 900}) + ix("S", 0, {1000, 9990}), "S", -5,
+       6, indices({500, 600, 700, 800, 900, 1000})},
+      {"index 5/5 split: column 6 holds the sign, year -1234 starts in slot 7", "ir",
+       ix("ABCDE", -1234, {9990, 9990, 9990, 9990, 9990, 9990, 100, 200, 300, 400}, 5) +
+           ix("ABCDE", -1230, {9990}, 5),
+       "ABCDE", -1234, 4, indices({100, 200, 300, 400})},
+      {"index 4/6 split: column 5 holds the sign, year -10000 starts in slot 1", "ir",
+       ix("ABCD", -10000, {7, 8, 9990}, 4), "ABCD", -10000, 2, indices({7, 8})},
       {"index with 9990 in slot 1 of 1950 has no values", "ir", ix("SITE", 1950, {9990, 9990}), "SITE", 1950,
        0, {}},
       {"index line: series starts in slot of its year", "ir",
@@ -188,6 +200,8 @@ TEST(TucsonWrite, LineLayouts) {
        "ID    2000" + e10 + "  TAG123\n"},
       {"no depths: every depth written as 1", "iw", 2003, {1.5f}, {},
        "ID    20039990  09990  09990  01500  19990  09990  09990  09990  09990  09990  0  TAG123\n"},
+      {"year -1234 in index lines: 5/5 split, slot 7", "iw", -1234, {1.f, 2.f}, {},
+       "ID   -1234" + e10.substr(0, 42) + "1000  12000  1" + e10.substr(0, 14) + "  TAG123\n"},
       {"year -1000 in index lines: 4/6 split", "iw", -1000, {1.f}, {0},
        "ID   -10001000  19990  09990  09990  09990  09990  09990  09990  09990  09990  0  TAG123\n"},
   };
@@ -309,8 +323,12 @@ TEST(TucsonLoad, OutcomesAndMessages) {
   std::string long_series = rw("LONG", 1000, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
   for (int y = 1010; y < 7010; y += 10) long_series += rw("LONG", y, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
   long_series += rw("LONG", 7010, {999});
-  std::string many;
+  std::string full_series;  // 1000-6999: exactly 6000 values
+  for (int y = 1000; y < 7000; y += 10) full_series += rw("FULL", y, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
+  full_series += rw("FULL", 7000, {999});
+  std::string many, full_set;
   for (int i = 0; i <= max_series; ++i) many += rw("S" + std::to_string(i), 1950, {1, 999});
+  for (int i = 0; i < max_series; ++i) full_set += rw("S" + std::to_string(i), 1950, {1, 999});
   std::string twenty_six;
   for (int i = 0; i < 26; ++i) twenty_six += "comment line " + std::to_string(i) + "\n";
   const std::string two = rw("A", 1950, {1, 2, 999}) + rw("B", 1960, {3, -9999});
@@ -333,6 +351,8 @@ TEST(TucsonLoad, OutcomesAndMessages) {
         "          Unix/Dos/Mac?\n Hit Return to Continue\n"},
        {"read successfully"}},
       {"more than 25 non-data lines", "mr", twenty_six + two, 1, 0, {"Fatal error reading data"}, {}},
+      {"25 non-data lines are still passed over", "mr", twenty_six.substr(twenty_six.find('\n') + 1) + two, 0, 2,
+       {" comment line 25\n\n Input data read successfully"}, {"WARNING"}},
       {"index series with no values is skipped with a note", "ir",
        ix("AAA", 1950, {9990}) + ix("BBB", 1950, {1000, 9990}), 0, 1,
        {"Note: index series AAA (first year 1950) has no values; it is skipped."}, {}},
@@ -340,6 +360,8 @@ TEST(TucsonLoad, OutcomesAndMessages) {
        {"Series LONG (first year 1000) has 6010 values, more than the 6000", "The data file is not loaded.",
         "Hit Return to Continue"},
        {"read successfully"}},
+      {"a series of exactly 6000 values loads", "mr", full_series, 0, 1, {"Input data read successfully"}, {}},
+      {"exactly 3000 series load", "mr", full_set, 0, max_series, {"Input data read successfully"}, {}},
       {"more than 3000 series are refused", "mr", many, 1, max_series,
        {"More than 3000 series in the data file: series S3000"}, {"read successfully"}},
       {"a set span above 6000 years is refused", "mr", two + "OLD    -4060     1   999\n", 1, 2,
