@@ -42,9 +42,10 @@ void split_cells(const std::string& line, std::vector<std::string>& cells) {
 }
 
 // Reads one row of n cells, going on to further lines while the row is
-// short; the cells of the last line beyond n are ignored. A cell holds up to
-// 8 characters: a longer one keeps its first 8 (a value "0.1234567" reads as
-// 0.123456). False at the end of the file before the row is complete.
+// short; the cells of the last line beyond n are ignored. Cells are kept
+// whole: cutting a value cell to 8 characters would silently change numbers
+// such as 1234567891 or 0.123456789. False at the end of the file before the
+// row is complete.
 bool read_row(std::istream& file, size_t n, std::vector<std::string>& row) {
   row.clear();
   std::string line;
@@ -53,8 +54,6 @@ bool read_row(std::istream& file, size_t n, std::vector<std::string>& row) {
     split_cells(line, row);
   }
   row.resize(n);
-  for (auto& cell : row)
-    if (cell.size() > 8) cell.resize(8);
   return true;
 }
 
@@ -153,6 +152,7 @@ ColumnRead rdmcol(Console& con, std::istream& file, RingSeriesSet& set) {
     return ColumnRead::failed;
   }
   std::vector<std::string> names(row.begin() + 1, row.end());
+  for (auto& name : names) name = name.substr(0, 8);
 
   std::vector<std::vector<float>> runs(cols - 1);
   std::vector<long long> counts(cols - 1, 0);

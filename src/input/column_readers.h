@@ -9,8 +9,8 @@
 // rdmcol: multiple-column tables. Asks for the number of columns n (year
 // column included) and the sentinel that pads the series, then reads a row of
 // column names (the first is ignored) and rows of n cells separated by blanks
-// or commas (a row short of n cells goes on with the next line; a cell keeps
-// at most its first 8 characters). Column 1 is the year; the first
+// or commas (a row short of n cells goes on with the next line; names are cut
+// to 8 characters, value cells are read whole). Column 1 is the year; the first
 // non-sentinel cell of a column gives the series' first value and, from its
 // row's year, its first year; every later non-sentinel cell is the next value. A sentinel entered as "*" matches any cell made
 // only of asterisks; other sentinels match by their trimmed text. A column of

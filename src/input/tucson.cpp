@@ -138,6 +138,10 @@ void datar(Console& con, std::istream& file, std::string_view header_line, Tucso
   std::string layout_text;
   for (;;) {
     if (!have_line && !read_file_line(file, line)) {
+      // No readable "#" header up to the end of the file: say so, since the
+      // lines after the marked one are not loaded.
+      con.line("WARNING: no readable \"#\" series header from this line to the end of the file;");
+      con.line("         the rest of the file is not loaded: " + std::string(rtrim(header_line)));
       series.count = -999;
       return;
     }

@@ -309,6 +309,21 @@ TEST(TucsonRead, HashSeries) {
   }
 }
 
+// A line marked "#" in column 80 that is no readable header: the lines after
+// it cannot be loaded, and the user is told so instead of losing them quietly.
+TEST(TucsonRead, StrayHashMarkIsReported) {
+  std::string stray = std::string(79, 'x') + "#\n";
+  std::istringstream file(stray + rw("AFTER", 1950, {5, 999}));
+  ScriptedConsole sc;
+  TucsonSeries s;
+  int state = 0;
+  std::array<std::string, 3> headers;
+  trrw_read(sc.con, file, "mr", s, state, headers);
+  EXPECT_EQ(s.count, -999);
+  EXPECT_EQ(state, -999);
+  EXPECT_NE(sc.text().find("the rest of the file is not loaded: " + std::string(79, 'x') + "#\n"), std::string::npos);
+}
+
 struct LoadCase {
   const char* name;
   const char* mode;
