@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -59,6 +60,121 @@ TEST(GrowthFits, GamoffCapacityIsFatal) {
     EXPECT_EQ(e.kind, bw::EndKind::fatal);
   }
   EXPECT_EQ(io.out.str(), "\n in gamoff ne > nemax:          3         2\n");
+}
+
+TEST(GrowthFits, FatalMessagesOfTheObjectiveAndTheExponentialStart) {
+  // A shifted position below 0: x(1) = 1 with p = -1.5 gives u = -0.5, both
+  // shown 17 wide with 10 decimals and the exponent letter D.
+  {
+    ConsoleFixture io;
+    const std::vector<float> x = {1, 2}, y = {1, 1};
+    const float v[4] = {1.0f, -0.1f, -1.5f, 0.0f};
+    try {
+      bw::gamoff(v, 6000, 2, x, y, 2, io.con);
+      FAIL() << "no ending";
+    } catch (const bw::ProgramEnding& e) {
+      EXPECT_EQ(e.kind, bw::EndKind::fatal);
+    }
+    const std::string out = io.out.str();
+    const std::string head = "\n in gamoff tmd \u2264 0 at xd. 0.1000000000D+01-0.5000000000D+00\n";
+    const std::string tail = " this is a fatal condition.\n";
+    EXPECT_EQ(out.substr(0, head.size()), head);
+    ASSERT_GE(out.size(), tail.size());
+    EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
+  }
+  // u = 0 passes the test (its logarithm is minus infinity): type 2 at
+  // p = -1 gives f(1) = a * 0 * exp(c * 0) + d = d.
+  {
+    ConsoleFixture io;
+    const std::vector<float> x = {1}, y = {0.25f};
+    const float v[4] = {2.0f, -0.1f, -1.0f, 0.75f};
+    EXPECT_FLOAT_EQ(bw::gamoff(v, 6000, 1, x, y, 2, io.con), 0.25f);
+    EXPECT_EQ(io.out.str(), "");
+  }
+  // No values at all for the general exponential.
+  {
+    ConsoleFixture io;
+    std::vector<float> y(3, 1.0f), curve(3), xs(3), zs(3);
+    float g[2];
+    EXPECT_THROW(bw::gexp(y, 3, 0, curve, xs, zs, g, 0.0f, io.con), bw::ProgramEnding);
+    EXPECT_EQ(io.out.str(), "\n *** n .le. 0 in sbr gexp ***\n\n");
+  }
+}
+
+TEST(GrowthFits, TrialStepByHand) {
+  // Type 2, m = 4, worst vertex 5 (0-based 4). psum = (4, -0.3, 6, 2.5).
+  // Reflection (fac -1): fac1 = 2 / 4 = 0.5, fac2 = 0.5 + 1 = 1.5, trial =
+  // psum * 0.5 - worst * 1.5 = (2, -0.15, 3 - 4.5, 1.25 - 1.5); the shift
+  // -1.5 is raised to 0.
+  const std::vector<float> x = {1, 2, 3}, y = {1.0f, 1.2f, 1.1f};
+  auto expected_value = [&] {
+    double ss = 0.0;
+    for (int t = 1; t <= 3; ++t) {
+      const double f = 2.0 * t * std::exp(-0.15 * t) - 0.25;
+      ss += (f - y[t - 1]) * (f - y[t - 1]);
+    }
+    return ss;
+  };
+  auto setup = [](bw::SimplexVertices& p, float worst_value, bw::SimplexValues& values,
+                  std::array<float, 5>& psum) {
+    p = {};
+    p[0] = {1.0f, -0.1f, 2.0f, 0.5f, 0.0f};
+    p[1] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    p[2] = {2.0f, 0.0f, 1.0f, 1.0f, 0.0f};
+    p[3] = {1.0f, -0.2f, 0.0f, 0.0f, 0.0f};
+    p[4] = {0.0f, 0.0f, 3.0f, 1.0f, 0.0f};
+    values = {1.0f, 2.0f, 3.0f, 4.0f, worst_value, 0.0f};
+    psum = {4.0f, -0.1f + -0.2f, 6.0f, 2.5f, 0.0f};
+  };
+  {
+    // Better than the worst: the trial replaces it and psum follows.
+    ConsoleFixture io;
+    bw::SimplexVertices p;
+    bw::SimplexValues values;
+    std::array<float, 5> psum;
+    setup(p, 1e6f, values, psum);
+    const float ytry = bw::ametry(p, values, psum, 4, 4, -1.0f, 2, 3, x, y, io.con);
+    EXPECT_NEAR(ytry, expected_value(), 1e-6);
+    EXPECT_EQ(values[4], ytry);
+    EXPECT_FLOAT_EQ(p[4][0], 2.0f);
+    EXPECT_FLOAT_EQ(p[4][1], -0.15f);
+    EXPECT_EQ(p[4][2], 0.0f);
+    EXPECT_FLOAT_EQ(p[4][3], -0.25f);
+    EXPECT_FLOAT_EQ(psum[0], 6.0f);
+    EXPECT_FLOAT_EQ(psum[1], -0.45f);
+    EXPECT_FLOAT_EQ(psum[2], 3.0f);
+    EXPECT_FLOAT_EQ(psum[3], 1.25f);
+  }
+  {
+    // Not better: the value is returned, nothing changes.
+    ConsoleFixture io;
+    bw::SimplexVertices p;
+    bw::SimplexValues values;
+    std::array<float, 5> psum;
+    setup(p, 0.0f, values, psum);
+    const bw::SimplexVertices before = p;
+    const std::array<float, 5> psum_before = psum;
+    const float ytry = bw::ametry(p, values, psum, 4, 4, -1.0f, 2, 3, x, y, io.con);
+    EXPECT_NEAR(ytry, expected_value(), 1e-6);
+    EXPECT_EQ(values[4], 0.0f);
+    EXPECT_EQ(p, before);
+    EXPECT_EQ(psum, psum_before);
+  }
+  {
+    // Type 1 has no shift: its second parameter (c) may stay negative.
+    // Expansion (fac 2), m = 3: fac1 = -1 / 3, fac2 = -7 / 3; with psum =
+    // (3, 0, 0) and worst = (0, -0.3, 0) the trial is (-1, -0.7, 0).
+    ConsoleFixture io;
+    bw::SimplexVertices p{};
+    p[0] = {3.0f, 0.3f, 0.0f, 0.0f, 0.0f};
+    p[2] = {0.0f, -0.3f, 0.0f, 0.0f, 0.0f};
+    bw::SimplexValues values = {0.0f, 0.0f, 1e6f, 0.0f, 0.0f, 0.0f};
+    std::array<float, 5> psum = {3.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    bw::ametry(p, values, psum, 3, 2, 2.0f, 1, 3, x, y, io.con);
+    EXPECT_FLOAT_EQ(p[2][0], -1.0f);
+    EXPECT_FLOAT_EQ(p[2][1], -0.7f);
+    EXPECT_EQ(p[2][2], 0.0f);
+  }
 }
 
 TEST(GrowthFits, StartingValuesFromLogarithms) {
@@ -175,9 +291,19 @@ TEST(GrowthFits, AllZeroObjectiveRunsToTheLimit) {
   int nfunk = 0;
   float best = -1.0f;
   bw::gamoeba(p, values, 3, nfunk, 1, 6000, 5, 0, x, y, curve, best, io.con);
-  EXPECT_GE(nfunk, 2000);
-  EXPECT_LT(nfunk, 2010);
+  // No trial is ever lower than the worst value 0, so every round is a
+  // reflection followed by an expansion (counter += 2) and the simplex never
+  // moves: the counter stops at exactly 2000. All values tie, so the best is
+  // the last vertex, (a, c, d) = (0, 0, 0.1), swapped into row 1; the curve
+  // is 0 * exp(0) + 0.1.
+  EXPECT_EQ(nfunk, 2000);
   EXPECT_EQ(best, 0.0f);
+  EXPECT_EQ(p[0][0], 0.0f);
+  EXPECT_EQ(p[0][1], 0.0f);
+  EXPECT_EQ(p[0][2], 0.1f);
+  EXPECT_EQ(p[3][2], 0.0f);  // the starting point took the last row
+  EXPECT_EQ(p[2][1], -0.01f);
+  for (float v : curve) EXPECT_EQ(v, 0.1f);
   EXPECT_EQ(io.out.str(), " itmax exceeded in amoeba\n");
 }
 
