@@ -9,6 +9,7 @@
 #include "core/format.h"
 #include "core/limits.h"
 #include "fit/heap_sort.h"
+#include "fit/line_fits.h"
 
 namespace bw {
 
@@ -89,9 +90,9 @@ int median_curve(std::span<const float> y, int nfit, int p, std::span<float> cur
   int passes = 0, error = 0;
   msmoor(in, curve, work, nfit, width, passes, error, max_years, con);
   if (error != 0 && error != 20) {
-    double s = 0.0;
-    for (int t = 0; t < nfit; ++t) s += y[t];
-    const float mean = static_cast<float>(s / nfit);
+    // The horizontal mean, summed and divided in single precision like every
+    // horizontal-mean curve.
+    const float mean = xmean2(y, nfit, con);
     for (int t = 0; t < nfit; ++t) curve[t] = mean;
   }
   return error;

@@ -144,4 +144,23 @@ TEST(RunningMedian, RegionalCurveWidth) {
   EXPECT_EQ(out.str(), "");
 }
 
+TEST(RunningMedian, RegionalCurveFallsBackToTheMean) {
+  // More values than the capacity of 6000: msmoor refuses them (code 1) and
+  // the curve is the horizontal mean, summed and divided in single
+  // precision: the float sum of 6001 values of 0.7 drifts, giving a mean of
+  // about 0.6999712 (a double sum would give 0.7 again).
+  std::istringstream in("\n");
+  std::ostringstream out;
+  bw::Console con(in, out);
+  const std::vector<float> y(6001, 0.7f);
+  float sum = 0.0f;
+  for (float v : y) sum += v;
+  const float mean = sum / 6001.0f;
+  ASSERT_NE(mean, 0.7f);
+  std::vector<float> curve(6001, -1.0f);
+  EXPECT_EQ(bw::median_curve(y, 6001, 5, curve, con), 1);
+  for (float v : curve) ASSERT_EQ(v, mean);
+  EXPECT_EQ(out.str(), "\n input error 1 in msmoor.\n");
+}
+
 }  // namespace
