@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/endings.h"
+#include "core/file_lines.h"
 #include "core/format.h"
 
 namespace bw {
@@ -120,12 +121,9 @@ void Console::flush() { out.flush(); }
 
 bool Console::try_read_line(std::string& text) {
   out.flush();
-  if (!std::getline(in, text)) {
-    text.clear();
-    return false;
-  }
-  if (!text.empty() && text.back() == '\r') text.pop_back();
-  return true;
+  if (read_file_line(in, text)) return true;
+  text.clear();
+  return false;
 }
 
 std::string Console::read_line() {

@@ -5,6 +5,8 @@
 #include <string>
 #include <system_error>
 
+#include "core/file_lines.h"
+
 namespace bw {
 
 namespace {
@@ -125,13 +127,6 @@ struct LayoutParser {
   }
 };
 
-// Next line of the stream with a trailing CR removed.
-bool next_line(std::istream& in, std::string& line) {
-  if (!std::getline(in, line)) return false;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return true;
-}
-
 // Field of width w at 0-based column col of line; columns past the line's
 // end read as blanks.
 std::string_view field_at(const std::string& line, size_t col, int w) {
@@ -199,12 +194,12 @@ LayoutReadResult read_values(std::istream& in, const EditLayout& layout, std::sp
   std::string line;
   size_t k = 0;
   if (n == 0) return {LayoutReadStatus::ok, 0};
-  if (!next_line(in, line)) return {LayoutReadStatus::unexpected_end, 0};
+  if (!read_file_line(in, line)) return {LayoutReadStatus::unexpected_end, 0};
   size_t idx = 0, col = 0;
   const auto& items = layout.items;
   while (k < n) {
     if (idx == items.size()) {
-      if (!next_line(in, line)) return {LayoutReadStatus::unexpected_end, static_cast<int>(k)};
+      if (!read_file_line(in, line)) return {LayoutReadStatus::unexpected_end, static_cast<int>(k)};
       col = 0;
       idx = layout.reversion_start;
       continue;
@@ -215,7 +210,7 @@ LayoutReadResult read_values(std::istream& in, const EditLayout& layout, std::sp
         col += static_cast<size_t>(item.width);
         break;
       case EditKind::next_line:
-        if (!next_line(in, line)) return {LayoutReadStatus::unexpected_end, static_cast<int>(k)};
+        if (!read_file_line(in, line)) return {LayoutReadStatus::unexpected_end, static_cast<int>(k)};
         col = 0;
         break;
       case EditKind::integer: {
@@ -239,7 +234,7 @@ LayoutReadResult read_values(std::istream& in, const EditLayout& layout, std::sp
   // descriptor still take effect.
   for (; idx < items.size(); ++idx) {
     if (items[idx].kind == EditKind::next_line) {
-      if (!next_line(in, line)) break;
+      if (!read_file_line(in, line)) break;
     } else if (items[idx].kind != EditKind::skip) {
       break;
     }

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "core/file_lines.h"
 #include "core/file_names.h"
 #include "core/format.h"
 #include "core/limits.h"
@@ -51,8 +52,7 @@ void open_list_file(Console& con, std::ifstream& list) {
 // lines; false at the end of the file.
 bool next_data_file(Console& con, std::istream& list, std::string& name) {
   std::string text;
-  while (std::getline(list, text)) {
-    if (!text.empty() && text.back() == '\r') text.pop_back();
+  while (read_file_line(list, text)) {
     for (char& c : text)
       if (c == '\t') c = ' ';
     if (trim(text).empty()) continue;

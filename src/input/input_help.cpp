@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "core/format.h"
-#include "input/file_lines.h"
+#include "core/file_lines.h"
 
 namespace bw {
 

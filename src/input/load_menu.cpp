@@ -4,7 +4,7 @@
 
 #include "core/endings.h"
 #include "input/column_readers.h"
-#include "input/file_lines.h"
+#include "core/file_lines.h"
 #include "input/input_help.h"
 #include "input/tucson.h"
 

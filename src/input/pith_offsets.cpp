@@ -9,6 +9,7 @@
 
 #include "core/edit_layout.h"
 #include "core/endings.h"
+#include "core/file_lines.h"
 #include "core/format.h"
 
 namespace bw {
@@ -126,8 +127,7 @@ void pithy(Console& con, int n, std::span<int> offsets, int& pith_flag, std::str
       con.line("Reading offset file: " + fmt_a(name, 50));
       std::string text;
       for (int k = 1; k <= header_count; ++k) {
-        if (!std::getline(file, text)) break;
-        if (!text.empty() && text.back() == '\r') text.pop_back();
+        if (!read_file_line(file, text)) break;
         con.line(fmt_i(k, 2) + "Title Line: " + text.substr(0, std::min<size_t>(80, text.size())));
       }
 
@@ -137,8 +137,7 @@ void pithy(Console& con, int n, std::span<int> offsets, int& pith_flag, std::str
       pith_flag = 1;
       bool read_error = false;
       int stored = 0;
-      while (std::getline(file, text)) {
-        if (!text.empty() && text.back() == '\r') text.pop_back();
+      while (read_file_line(file, text)) {
         std::optional<int> v = method == 1 ? offset_in_columns(text) : offset_by_layout(text, layout);
         if (!v) {
           read_error = true;

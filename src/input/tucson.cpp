@@ -4,7 +4,7 @@
 
 #include "core/edit_layout.h"
 #include "core/format.h"
-#include "input/file_lines.h"
+#include "core/file_lines.h"
 #include "input/series_store.h"
 
 namespace bw {
