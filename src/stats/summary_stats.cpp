@@ -46,11 +46,14 @@ inline float key_float(std::uint32_t k) {
 // Least-significant-digit radix sort of x[0..n-1] in three passes of 11 bits.
 void radix_sort(std::span<float> x, int n) {
   const auto un = static_cast<std::size_t>(n);
-  std::vector<std::uint32_t> a(un), b(un);
-  for (std::size_t i = 0; i < un; ++i) a[i] = float_key(x[i]);
   constexpr int bits = 11;
   constexpr std::uint32_t mask = (1u << bits) - 1u;
-  std::vector<std::uint32_t> count(std::size_t{1} << bits);
+  // Scratch kept between calls: the chronology builder sorts once per year.
+  thread_local std::vector<std::uint32_t> a, b, count;
+  a.resize(un);
+  b.resize(un);
+  count.resize(std::size_t{1} << bits);
+  for (std::size_t i = 0; i < un; ++i) a[i] = float_key(x[i]);
   for (int shift = 0; shift < 32; shift += bits) {
     std::fill(count.begin(), count.end(), 0u);
     for (std::size_t i = 0; i < un; ++i) ++count[(a[i] >> shift) & mask];
