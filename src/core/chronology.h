@@ -38,4 +38,47 @@ struct YearMatrixView {
   }
 };
 
+// Per-series calendar years with the set's span. Series i covers years
+// first_year[i] .. last_year[i]; year position 0 is set_first_year.
+struct YearTable {
+  std::span<const int> first_year;
+  std::span<const int> last_year;
+  int set_first_year = 0;
+  int set_last_year = 0;
+};
+
+// An owned column-major matrix of rows x cols single-precision cells, sized
+// by the data (rows = the span or the longest series, cols = the series).
+struct FloatMatrix {
+  int rows = 0;
+  int cols = 0;
+  std::vector<float> data;
+
+  // Resizes to rows x cols with every cell set to fill.
+  void assign(int r, int c, float fill) {
+    rows = r < 0 ? 0 : r;
+    cols = c < 0 ? 0 : c;
+    data.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols), fill);
+  }
+  float& at(int row, int col) {
+    return data[static_cast<std::size_t>(col) * static_cast<std::size_t>(rows) +
+                static_cast<std::size_t>(row)];
+  }
+  float at(int row, int col) const {
+    return data[static_cast<std::size_t>(col) * static_cast<std::size_t>(rows) +
+                static_cast<std::size_t>(row)];
+  }
+  std::span<float> column(int col) {
+    return std::span<float>(data).subspan(
+        static_cast<std::size_t>(col) * static_cast<std::size_t>(rows),
+        static_cast<std::size_t>(rows));
+  }
+  std::span<const float> column(int col) const {
+    return std::span<const float>(data).subspan(
+        static_cast<std::size_t>(col) * static_cast<std::size_t>(rows),
+        static_cast<std::size_t>(rows));
+  }
+  YearMatrixView view() const { return YearMatrixView{data, rows}; }
+};
+
 }  // namespace bw

@@ -6,6 +6,8 @@
 #include "core/file_names.h"
 #include "core/format.h"
 #include "core/limits.h"
+#include "driver/data_set_outputs.h"
+#include "driver/engine_loop.h"
 #include "driver/options_dialogue.h"
 #include "input/load_menu.h"
 #include "select/series_selection.h"
@@ -125,8 +127,18 @@ void process_data_set(Console& con, DriverState& st, const std::string& data_fil
   index_mode_dialogue(con, log, st.options, st.data_set_counter);
   const SegmentStats original = series_selection(con, log, st.set, data_file);
   st.backup = st.set.values;
-  processing_options(con, log, st.options,
-                     CurveFitData{st.data_set_counter, original.five[2], data_file, st.set, st.pith});
+  st.engine = EngineState{};
+  st.plots->start_data_set(base_name(data_file));
+  const CurveFitData fit_data{st.data_set_counter, original.five[2], data_file, st.set, st.pith};
+  bool ask_curve = false;
+  for (;;) {
+    processing_options(con, log, st.options, fit_data, ask_curve);
+    engine_loop(con, st, data_file, fit_data, run_signal_free);
+    spectra_stage(con, st, data_file);
+    if (!different_curve_fit(con, log, st.options, st.data_set_counter)) break;
+    ask_curve = true;
+  }
+  write_data_set_outputs(con, st, data_file);
 
   st.run_log.close();
   reuse_question(con, st.options);
@@ -135,6 +147,7 @@ void process_data_set(Console& con, DriverState& st, const std::string& data_fil
 void run_batch(Console& con, DriverState& st) {
   print_banner(con);
   print_gap_warning(con);
+  st.plots = make_plot_layer(con, plot_mode_from_environment());
   for (size_t k = 0; k < summary_file_names.size(); ++k) st.summary_files[k].open(summary_file_names[k]);
   std::ifstream list;
   open_list_file(con, list);

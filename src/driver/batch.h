@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,7 +9,9 @@
 #include "core/endings.h"
 #include "core/ring_series_set.h"
 #include "core/run_options.h"
+#include "engine/engine.h"
 #include "input/pith_offsets.h"
+#include "plots/plots.h"
 
 namespace bw {
 
@@ -22,6 +25,8 @@ struct DriverState {
   RunOptions options;                     // kept from one data set to the next
   PithOffsets pith;                       // pith offsets of an RCS data set and their flag
   std::vector<std::vector<float>> backup;  // the series' values after selection
+  EngineState engine;                      // the engine's state for the current data set
+  std::unique_ptr<PlotLayer> plots;        // the plot layer of the run
 };
 
 // The names of the four run-wide summary chronology files, in creation order.

@@ -11,15 +11,6 @@
 
 namespace bw {
 
-// Per-series calendar years with the set's span. Series i covers years
-// first_year[i] .. last_year[i]; year position 0 is set_first_year.
-struct YearTable {
-  std::span<const int> first_year;
-  std::span<const int> last_year;
-  int set_first_year = 0;
-  int set_last_year = 0;
-};
-
 // Year-indexed columns of the running statistics (span entries each).
 struct RbarTable {
   std::vector<float> sample_depth;  // N(y), set by the caller

@@ -36,12 +36,16 @@ inline std::filesystem::path fresh_dir(const std::string& name) {
   return dir;
 }
 
-// Files named in `files` must already be in dir.
-inline ProgramRun run_in(const std::filesystem::path& dir, const std::string& input) {
+// Files named in `files` must already be in dir. Plots are off unless the
+// caller names another mode (env is put before the command, e.g.
+// "BRACKWELL_PLOTS=files").
+inline ProgramRun run_in(const std::filesystem::path& dir, const std::string& input,
+                         const std::string& env = "BRACKWELL_PLOTS=off") {
   ProgramRun r;
   r.dir = dir;
   write_file(dir / "stdin.txt", input);
-  std::string cmd = "cd '" + dir.string() + "' && '" + BRACKWELL_EXE + "' < stdin.txt > stdout.txt 2>&1";
+  std::string cmd = "cd '" + dir.string() + "' && " + env + " '" + BRACKWELL_EXE +
+                    "' < stdin.txt > stdout.txt 2>&1";
   int rc = std::system(cmd.c_str());
   r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
   r.out = read_file(dir / "stdout.txt");
