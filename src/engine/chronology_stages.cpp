@@ -71,7 +71,8 @@ std::string engine_file_name(std::string_view data_file, std::string_view suffix
 // Sample depth of every year of the set span, as integers.
 std::vector<int> depth_of(const EngineState& st) {
   const size_t n = sz(st.set_span);
-  if (st.sample_depth.size() >= n) return {st.sample_depth.begin(), st.sample_depth.begin() + static_cast<std::ptrdiff_t>(n)};
+  if (st.sample_depth.size() >= n)
+    return {st.sample_depth.begin(), st.sample_depth.begin() + static_cast<std::ptrdiff_t>(n)};
   std::vector<int> d(n, 0);
   for (size_t y = 0; y < n && y < st.rbar_table.sample_depth.size(); ++y)
     d[y] = static_cast<int>(st.rbar_table.sample_depth[y]);
@@ -105,7 +106,8 @@ void centre_on_one(std::span<float> x, int first, int n) {
 // in every year) is replaced by the chronology value of the year.
 void keep_finite(std::span<float> x, std::span<const float> fallback) {
   for (size_t y = 0; y < x.size(); ++y)
-    if (!std::isfinite(x[y])) x[y] = y < fallback.size() && std::isfinite(fallback[y]) ? fallback[y] : 1.0f;
+    if (!std::isfinite(x[y]))
+      x[y] = y < fallback.size() && std::isfinite(fallback[y]) ? fallback[y] : 1.0f;
 }
 
 // ---- running RBAR ----
