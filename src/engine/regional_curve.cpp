@@ -129,7 +129,9 @@ void fit_regional(EngineCall& call, std::span<const std::span<const float>> seri
 
 std::vector<std::span<const float>> matrix_columns(YearMatrixView m, std::span<const int> lengths) {
   std::vector<std::span<const float>> cols(lengths.size());
+  const std::size_t rows = static_cast<std::size_t>(std::max(0, m.rows));
   for (std::size_t i = 0; i < lengths.size(); ++i) {
+    if ((i + 1) * rows > m.data.size()) break;  // no such column: no rings
     const int n = std::clamp(lengths[i], 0, m.rows);
     cols[i] = m.column(static_cast<int>(i)).first(static_cast<std::size_t>(n));
   }
