@@ -11,8 +11,8 @@
 #include "core/run_options.h"
 #include "engine/engine.h"
 #include "input/pith_offsets.h"
-#include "select/selection_map.h"
 #include "plots/plots.h"
+#include "select/selection_map.h"
 
 namespace bw {
 

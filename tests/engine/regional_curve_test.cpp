@@ -262,6 +262,35 @@ TEST(Rcurve, FirstDifferenceFitHoldsItsLastAge) {
   for (int j = 18; j < 30; ++j) EXPECT_EQ(t.rcs().frc[static_cast<size_t>(j)], t.rcs().frc[18]) << j + 1;
 }
 
+TEST(Rcurve, EveryCodeGivesAFiniteCurveOverAllAges) {
+  // Every regional fit, whole and truncated, on series with pith offsets
+  // and a gap in the ages: finite values from minpith + 1 to nrc.
+  std::vector<std::vector<float>> runs;
+  for (int i = 0; i < 6; ++i) {
+    std::vector<float> r;
+    for (int k = 1; k <= 60 + 5 * i; ++k)
+      r.push_back(0.5f + 3.0f * std::exp(-0.04f * static_cast<float>(k)) + 0.1f * static_cast<float>((k * (i + 3)) % 7) / 7.0f);
+    runs.push_back(r);
+  }
+  const std::vector<int> offsets = {3, 0, 8, 2, 150, 5};  // ages 91..150 have no rings
+  for (int code : {-66, -10, -5, -4, -3, -2, -1, 1, 2, 3, 4, 5, 6, 7, 8, 20}) {
+    for (int truncation : {0, 40}) {
+      Harness h(runs, offsets);
+      h.options.rcs_smoother_param = code == -3 ? 7 : -30;
+      h.fit(code, truncation);
+      const auto& r = h.rcs();
+      ASSERT_EQ(r.nrc, 150 + 80) << code;
+      for (int a = r.minpith + 1; a <= r.nrc; ++a)
+        ASSERT_TRUE(std::isfinite(r.frc[static_cast<size_t>(a - 1)]) && r.frc[static_cast<size_t>(a - 1)] != M)
+            << "code " << code << " truncation " << truncation << " age " << a;
+      if (truncation > 0) {
+        for (int a = 40; a <= r.nrc; ++a) ASSERT_EQ(r.frc[static_cast<size_t>(a - 1)], r.frc[39]) << code;
+      }
+      EXPECT_EQ(r.rc[120], M) << "ages without rings stay missing in rc";
+    }
+  }
+}
+
 // ---------------------------------------------------------------- review loop
 
 struct ReviewCase {
