@@ -519,9 +519,9 @@ TEST(RcsIterations, SwitchRefitOncePerIterationAndCode) {
   EXPECT_NE(h.rcs().history_frc[12], h.rcs().history_frc[11]);
 }
 
-TEST(RcsIterations, SwitchRefitEqualsTheLiteralPerSeriesRefit) {
-  // The literal loop refits the regional curve for every switching series
-  // with the same data and code; each refit equals the one kept here.
+TEST(RcsIterations, SwitchRefitEqualsAPerSeriesRefit) {
+  // Refitting the regional curve for every switching series (same data,
+  // same code) gives, each time, the curve kept here.
   for (int code : {6, -66}) {
     Harness h(short_series(5, 30), {0, 3, 1, 7, 2}, "", 20);
     const bw::FloatMatrix m = h.matrix();
@@ -530,14 +530,14 @@ TEST(RcsIterations, SwitchRefitEqualsTheLiteralPerSeriesRefit) {
     const std::vector<float> kept(bw::rcs_switch_fit(*h.call, m.view(), code, 5).begin(),
                                   bw::rcs_switch_fit(*h.call, m.view(), code, 5).end());
     for (int i = 0; i < h.set.series_count; ++i) {
-      bw::RcsState literal = h.rcs();
-      literal.fit_code = code;
-      bw::rcurve(*h.call, m.view(), lengths, literal);
-      EXPECT_EQ(literal.frc, kept) << code << " series " << i;
+      bw::RcsState per_series = h.rcs();
+      per_series.fit_code = code;
+      bw::rcurve(*h.call, m.view(), lengths, per_series);
+      EXPECT_EQ(per_series.frc, kept) << code << " series " << i;
       const int n = h.set.year_count[static_cast<size_t>(i)];
       std::vector<float> ours(static_cast<size_t>(n)), theirs(static_cast<size_t>(n));
       bw::rcs_series_curve(*h.call, bw::rcs_switch_fit(*h.call, m.view(), code, 5), i, n, ours);
-      bw::rcs_series_curve(*h.call, literal.frc, i, n, theirs);
+      bw::rcs_series_curve(*h.call, per_series.frc, i, n, theirs);
       EXPECT_EQ(ours, theirs) << code << " series " << i;
     }
     EXPECT_EQ(h.rcs().pass_count, 2) << "one main fit and one refit";
