@@ -125,11 +125,12 @@ void process_data_set(Console& con, DriverState& st, const std::string& data_fil
   // Index mode, series selection (then the backup of the selected values),
   // and the curve-fit and other processing options.
   index_mode_dialogue(con, log, st.options, st.data_set_counter);
-  const SegmentStats original = series_selection(con, log, st.set, data_file);
+  const SegmentStats original = series_selection(con, log, st.set, data_file, st.selection);
   st.backup = st.set.values;
   st.engine = EngineState{};
   st.plots->start_data_set(base_name(data_file));
-  const CurveFitData fit_data{st.data_set_counter, original.five[2], data_file, st.set, st.pith};
+  const CurveFitData fit_data{st.data_set_counter, original.five[2], data_file, st.set, st.pith,
+                              &st.selection};
   bool ask_curve = false;
   for (;;) {
     processing_options(con, log, st.options, fit_data, ask_curve);

@@ -4,6 +4,7 @@
 
 #include "core/endings.h"
 #include "core/format.h"
+#include "select/pith_selection.h"
 
 namespace bw {
 
@@ -126,7 +127,15 @@ int ask_rcs_window(Console& con, bool median) {
 }
 
 void read_pith_offsets(Console& con, const CurveFitData& data) {
-  pithy(con, max_series, data.pith.offsets, data.pith.flag, data.data_file, data.set);
+  if (data.selection == nullptr || data.selection->file_ids.empty()) {
+    pithy(con, max_series, data.pith.offsets, data.pith.flag, data.data_file, data.set);
+    return;
+  }
+  // Offsets follow the data file's series; each is checked against the
+  // rings its series keeps after the selection.
+  const std::vector<int> reach = pith_reach(*data.selection, data.set);
+  pithy(con, max_series, data.pith.offsets, data.pith.flag, data.data_file, data.selection->file_ids,
+        reach);
 }
 
 // Codes of the General menu that a fit serves.

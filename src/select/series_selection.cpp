@@ -59,6 +59,13 @@ void nothing_kept(Console& con, const std::string& first_line) {
 
 SegmentStats series_selection(Console& con, std::ostream& log, RingSeriesSet& set,
                               std::string_view data_file) {
+  SelectionMap map;
+  return series_selection(con, log, set, data_file, map);
+}
+
+SegmentStats series_selection(Console& con, std::ostream& log, RingSeriesSet& set,
+                              std::string_view data_file, SelectionMap& map) {
+  map = whole_file_selection(set);
   const SegmentStats original = segment_stats(set);
   report_segment_stats(con, log, original, false);
 
@@ -75,28 +82,28 @@ SegmentStats series_selection(Console& con, std::ostream& log, RingSeriesSet& se
     param2 = 0;
     if (answer == '2') {
       param1 = ask_number(con, "Enter the MINIMUM segment length");
-      if (cenbyseg(con, param1, set) == 0) {
+      if (cenbyseg(con, param1, set, &map) == 0) {
         nothing_kept(con, "*** Warning: No series were kept by this selection.");
         continue;
       }
       log_line(log, "DATA ARE CENSORED BY MINIMUM SEGMENT LENGTH: " + fmt_i(param1, 5));
     } else if (answer == '3') {
       param1 = ask_number(con, "Enter the MAXIMUM starting year");
-      if (cenbyify(con, param1, set) == 0) {
+      if (cenbyify(con, param1, set, &map) == 0) {
         nothing_kept(con, "*** Warning: No series were found that start ON or BEFORE " + fmt_i(param1, 5));
         continue;
       }
       log_line(log, "DATA ARE CENSORED BY MAXIMUM START YEAR: " + fmt_i(param1, 5));
     } else if (answer == '4') {
       param1 = ask_number(con, "Enter the MINIMUM start year");
-      if (cenayify(con, param1, set) == 0) {
+      if (cenayify(con, param1, set, &map) == 0) {
         nothing_kept(con, "*** Warning: No series were found that start ON or AFTER " + fmt_i(param1, 5));
         continue;
       }
       log_line(log, "DATA ARE CENSORED BY MINIMUM START YEAR: " + fmt_i(param1, 5));
     } else if (answer == '5') {
       param1 = ask_number(con, "Truncate series BEFORE a MINIMUM start year");
-      auto short_series = truncate_before(set, param1);
+      auto short_series = truncate_before(set, param1, &map);
       if (!short_series.empty()) truncation_bailout(con, short_series, true, param1);
       log_line(log, "DATA ARE TRUNCATED BEFORE MINIMUM START YEAR: " + fmt_i(param1, 5));
     } else if (answer == '6') {
@@ -119,7 +126,7 @@ SegmentStats series_selection(Console& con, std::ostream& log, RingSeriesSet& se
         param2 = *e;
         break;
       }
-      if (cenbycom(con, param1, param2, set) == 0) {
+      if (cenbycom(con, param1, param2, set, &map) == 0) {
         nothing_kept(con, "*** Warning: No series were kept by this selection.");
         continue;
       }

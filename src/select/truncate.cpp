@@ -7,7 +7,7 @@
 
 namespace bw {
 
-std::vector<ShortSeries> truncate_before(RingSeriesSet& set, int year) {
+std::vector<ShortSeries> truncate_before(RingSeriesSet& set, int year, SelectionMap* map) {
   std::vector<ShortSeries> short_series;
   for (int i = 0; i < set.series_count; ++i) {
     const auto s = static_cast<size_t>(i);
@@ -18,6 +18,7 @@ std::vector<ShortSeries> truncate_before(RingSeriesSet& set, int year) {
     const auto shift = static_cast<size_t>(static_cast<long long>(year) - set.first_year[s]);
     run.erase(run.begin(), run.begin() + static_cast<std::ptrdiff_t>(std::min(shift, run.size())));
     run.resize(static_cast<size_t>(std::max(0LL, count)));
+    if (map != nullptr) cut_in_selection(*map, i, year - set.first_year[s]);
     set.first_year[s] = year;
     set.year_count[s] = static_cast<int>(count);
     if (count < min_truncated_length) short_series.push_back({set.series_ids[s], static_cast<int>(count)});

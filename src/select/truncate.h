@@ -5,6 +5,7 @@
 
 #include "core/console.h"
 #include "core/ring_series_set.h"
+#include "select/selection_map.h"
 
 namespace bw {
 
@@ -19,8 +20,9 @@ inline constexpr int min_truncated_length = 20;
 
 // Every series that starts before year now starts in year: its values move
 // towards position 1 and its length shrinks. The set span is recomputed.
-// Returns the series left with fewer than min_truncated_length values.
-std::vector<ShortSeries> truncate_before(RingSeriesSet& set, int year);
+// Returns the series left with fewer than min_truncated_length values. A
+// selection map, when given, notes the rings cut from each series.
+std::vector<ShortSeries> truncate_before(RingSeriesSet& set, int year, SelectionMap* map = nullptr);
 
 // Every series that ends after year now ends in year.
 std::vector<ShortSeries> truncate_after(RingSeriesSet& set, int year);
