@@ -73,7 +73,7 @@ void append_series(RingSeriesSet& set, std::string_view id, int first_year,
   set.first_year.push_back(first_year);
   int n = static_cast<int>(run.size());
   set.year_count.push_back(n);
-  set.last_year.push_back(first_year + n - 1);
+  set.last_year.push_back(first_year + (n - 1));  // no overflow when the last year is the largest int
   set.values.emplace_back(run.begin(), run.end());
   set.series_count = static_cast<int>(set.series_ids.size());
 }

@@ -31,7 +31,7 @@ std::string store_problem(const RingSeriesSet& set, std::string_view id, int fir
 
 void store_series(RingSeriesSet& set, std::string_view id, int first_year, std::span<const float> run) {
   append_series(set, id, first_year, run);
-  int last = first_year + static_cast<int>(run.size()) - 1;
+  const int last = first_year + (static_cast<int>(run.size()) - 1);
   if (set.series_count == 1) {
     set.set_first_year = first_year;
     set.set_last_year = last;
