@@ -7,6 +7,11 @@
 
 namespace bw {
 
+std::string number_text(int value, int w) {
+  std::string s = fmt_i(value, w);
+  return s.find('*') == std::string::npos ? s : std::to_string(value);
+}
+
 std::vector<ShortSeries> truncate_before(RingSeriesSet& set, int year, SelectionMap* map) {
   std::vector<ShortSeries> short_series;
   for (int i = 0; i < set.series_count; ++i) {
@@ -46,7 +51,7 @@ void truncation_bailout(Console& con, const std::vector<ShortSeries>& short_seri
   con.blank();
   for (const ShortSeries& s : short_series)
     con.line("Series  " + id8(s.id) + (before ? "  truncation before " : "  truncation after ") +
-             fmt_i(year, 4) + " only leaves " + fmt_i(s.remaining, 4) + "  values for analysis.");
+             number_text(year, 4) + " only leaves " + number_text(s.remaining, 4) + "  values for analysis.");
   con.blank();
   con.line("Please evaluate your truncation choice and see if it is");
   con.line("appropriate for your data. You might want to consider deleting");

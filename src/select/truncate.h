@@ -15,6 +15,11 @@ struct ShortSeries {
   int remaining;    // values left (zero or negative for a series wholly cut away)
 };
 
+// A number (a year, a length) right-justified in w columns; one too wide for
+// them (typed years reach -99999) takes the columns it needs instead of
+// asterisks.
+std::string number_text(int value, int w);
+
 // Series shorter than this after a truncation stop the program.
 inline constexpr int min_truncated_length = 20;
 
