@@ -239,3 +239,7 @@ TEST_F(RealPlots, ScreenWindowUnderVirtualDisplay) {
 }
 
 }  // namespace
+
+// The cairo file devices keep font configuration caches that the font
+// library never frees; the leak checker of the sanitizer build is told so.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
