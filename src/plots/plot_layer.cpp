@@ -343,7 +343,7 @@ std::unique_ptr<PlotLayer> make_plot_layer(Console& con, PlotMode mode) {
       device = v;
     } else {
       con.line("BRACKWELL_PLOT_DEVICE=" + std::string(v) +
-               " is not an available device of pdfcairo, svgcairo, pngcairo: psc is used.");
+               " is not one of pdfcairo, svgcairo, pngcairo (or is not installed): psc is used.");
     }
   }
   if (!library_has_device(device)) {

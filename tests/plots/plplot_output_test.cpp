@@ -13,10 +13,12 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <streambuf>
 #include <thread>
 
 #include "core/endings.h"
+#include "core/limits.h"
 #include "plot_test_util.h"
 #include "plots/plot_internal.h"
 #include "x_screen.h"
@@ -78,6 +80,60 @@ TEST_F(RealPlots, FilesModeWithAnotherDevice) {
   bw::plt1(*layer, v, v, 1, 3, -999.0f, "Initial RC and MVF fit", 0);
   EXPECT_EQ(plottest::files_in(dir_), std::vector<std::string>{"ring_001_fig11.png"});
   EXPECT_EQ(read_file("ring_001_fig11.png").substr(1, 3), "PNG");
+}
+
+// A fatal error inside the plotting library (here: a display that cannot be
+// opened) ends the process from inside the library; the abort handler runs
+// first, after the library's message on the console. Run in a child process.
+TEST_F(RealPlots, LibraryFatalErrorRunsTheAbortHandler) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(fds[0]);
+    static std::ostringstream out;
+    static std::istringstream in("c\n");
+    static bw::Console con(in, out);
+    static int pipe_out = fds[1];
+    bw::set_plot_abort_handler([] {
+      const std::string text = out.str() + "[handler ran]";
+      [[maybe_unused]] auto written = ::write(pipe_out, text.data(), text.size());
+    });
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 2);  // the library's own lines on standard error
+    auto layer = bw::make_screen_layer(con, ":65000", "psc");
+    const std::vector<float> v{1.0f, 2.0f};
+    bw::plot1(*layer, v, v, 2, 1, "Years", "Y", "T", {}, "A", "B", 1, 1, 1);
+    ::_exit(0);  // not reached: the library ends the process
+  }
+  ::close(fds[1]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  std::string result;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) result.append(buffer, static_cast<size_t>(n));
+  ::close(fds[0]);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(result.find(" ERROR: plotting library: "), std::string::npos) << result;
+  EXPECT_NE(result.find("[handler ran]"), std::string::npos) << result;
+}
+
+TEST_F(RealPlots, FatalReportWithoutHandlerPrintsTheAbnormalEnd) {
+  ScriptedConsole sc("");
+  auto layer = bw::make_file_layer(sc.con, "psc");
+  bw::set_plot_abort_handler({});
+  bw::plot_detail::report_fatal_plot_error("the connection to the X display was lost");
+  EXPECT_EQ(sc.out.str(),
+            std::string("\n ERROR: the connection to the X display was lost\n"
+                        "\n Abnormal termination of program Brackwell_Version ") +
+                bw::program_version + "\n");
+  int runs = 0;
+  bw::set_plot_abort_handler([&runs] { ++runs; });
+  bw::plot_detail::report_fatal_plot_error("x");
+  bw::set_plot_abort_handler({});
+  EXPECT_EQ(runs, 1);
 }
 
 // ---- the screen ----
