@@ -174,10 +174,6 @@ void PlotLayer::font(int f) {
   if (!counting_) do_font(f);
 }
 
-void PlotLayer::message(std::string_view text) {
-  if (con_ != nullptr && mode() != PlotMode::off) con_->line(text);
-}
-
 // ---- file names ----
 
 std::string PlotLayer::save_file_name(std::string_view name) const {

@@ -66,8 +66,6 @@ class PlotLayer {
   // is answered.
   PlotAnswer show(const PlotPage& page, const PlotDrawing& draw);
 
-  // A console line of a plot routine: printed in screen and files mode.
-  void message(std::string_view text);
   // The console of the layer (nullptr for a layer without one).
   Console* console() const { return con_; }
 

@@ -224,13 +224,15 @@ std::string screen_plot(const std::string& display) {
   TypedAnswers answers([&]() -> std::string {
     ++asked;
     if (asked == 1) {
-      const ScreenShot s = watcher.wait_for([](const ScreenShot& s) { return s.windows == 1 && s.white > 0 && s.other > 0; });
-      if (s.windows != 1) errors += "no window while the menu is asked; ";
+      // The page without a menu drawn before is still up, beside the plot.
+      const ScreenShot s = watcher.wait_for(
+          [](const ScreenShot& s) { return s.windows == 2 && s.white > 0 && s.other > 0; });
+      if (s.windows != 2) errors += std::to_string(s.windows) + " windows while the menu is asked; ";
       if (s.white == 0 || s.other == 0) errors += "the window shows no plot; ";
       return "s\n";
     }
     if (asked == 2) {
-      if (watcher.shoot().windows != 1) errors += "the window went away with the save; ";
+      if (watcher.shoot().windows != 2) errors += "a window went away with the save; ";
       return "c\n";
     }
     return "";
@@ -240,11 +242,16 @@ std::string screen_plot(const std::string& display) {
   bw::Console con(in, out);
   {
     auto layer = bw::make_screen_layer(con, display, "psc");
+    const std::vector<float> values{1.0f, 2.0f, 1.5f};
+    const std::vector<int> fy{1900}, ly{1902};
+    bw::linguine2(*layer, {values, 3}, {values, 3}, std::vector<float>{bw::no_reference}, 1,
+                  bw::YearTable{fy, ly, 1900, 1902}, "Years", "Indices",
+                  "Original and Final Signal Free Indices", "Iteration:   0", "Iteration:   3");
     const std::vector<float> a{1.0f, 1.4f, 0.8f, 1.1f, 1.3f}, b{1.0f, 1.1f, 0.9f, 1.0f, 1.2f};
     bw::plot1(*layer, a, b, 5, 1901, "Years", "Indices", "Screen Test Plot",
               std::vector<float>{1.0f, 1.0f, 1.0f, 1.0f, 1.0f}, "Blue Series", "Red Series", 1, 2, 2);
     const ScreenShot after = watcher.wait_for([](const ScreenShot& s) { return s.windows == 0; });
-    if (after.windows != 0) errors += "the window stays after the answer; ";
+    if (after.windows != 0) errors += "a window stays after the answer; ";
   }
   if (asked != 3 && asked != 2) errors += "menu asked " + std::to_string(asked) + " times; ";
   const std::string saved = read_file("ScreenTestPlot.ps");
