@@ -1,7 +1,7 @@
 # Top-level wrapper around CMake. Every target first installs what a fresh
 # Debian 12 machine lacks (as root, with apt).
 PACKAGES := g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-            libplplot-dev plplot-driver-xwin plplot-driver-cairo
+            libplplot-dev plplot-driver-xwin plplot-driver-cairo libx11-dev xvfb
 BUILD_DIR ?= build
 JOBS ?= 2
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
