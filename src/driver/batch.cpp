@@ -254,6 +254,16 @@ void finish_run(Console& con, DriverState& st, EndKind kind) {
 int run_program(Console& con) {
   DriverState st;
   EndKind kind = EndKind::normal;
+  // A fatal error inside the plotting library ends the process past every
+  // destructor: close what is open and say how the run ended first.
+  set_plot_abort_handler([&con, &st] {
+    if (st.run_log.is_open()) st.run_log.close();
+    for (auto& f : st.summary_files)
+      if (f.is_open()) f.close();
+    con.blank();
+    con.line(std::string("Abnormal termination of program Brackwell_Version ") + program_version);
+    con.flush();
+  });
   try {
     run_batch(con, st);
   } catch (const ProgramEnding& e) {
@@ -265,6 +275,7 @@ int run_program(Console& con) {
     kind = EndKind::abnormal;
   }
   finish_run(con, st, kind);
+  set_plot_abort_handler({});
   return exit_status(kind);
 }
 
