@@ -126,4 +126,10 @@ std::string iteration_number(int t, int width) {
   return s;
 }
 
+std::string threshold_text(float convergence) {
+  std::string s = fmt_f(convergence, 6, 4);
+  if (s.find('*') != std::string::npos) s = std::string(trim(fmt_e(convergence, 12, 4)));
+  return s;
+}
+
 }  // namespace bw

@@ -68,4 +68,8 @@ std::string rising_trace_line(int t);
 // The iteration number of the final messages: 2 columns, wider when needed.
 std::string iteration_number(int t, int width);
 
+// The threshold of the final messages: 4 decimals in 6 columns; a threshold
+// too large for them is written as an exponent field instead of asterisks.
+std::string threshold_text(float convergence);
+
 }  // namespace bw

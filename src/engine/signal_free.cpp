@@ -75,7 +75,7 @@ void series_plots(EngineCall& call, bool exhausted) {
 
 // Step 20: how the loop ended, on the console and in the run log.
 void final_messages(EngineCall& call, LoopOutcome outcome) {
-  const std::string threshold = fmt_f(call.options.convergence, 6, 4);
+  const std::string threshold = threshold_text(call.options.convergence);
   const std::string t = iteration_number(call.state.iteration_count, 2);
   Console& con = call.con;
   std::ostream& log = call.log;
