@@ -103,12 +103,25 @@ std::string convergence_columns_line() {
   return s;
 }
 
+namespace {
+
+// A statistic with 8 decimals in w columns; a value too large for them is
+// written as an exponent field, one that is not a number as "n/a".
+std::string statistic_field(float v, int w) {
+  if (!std::isfinite(v)) return std::string(static_cast<std::size_t>(w - 3), ' ') + "n/a";
+  std::string s = fmt_f(v, w, 8);
+  if (s.find('*') != std::string::npos) s = fmt_e(v, w, 6);
+  return s;
+}
+
+}  // namespace
+
 std::string iteration_line(int t, const std::array<float, 4>& stats, const std::array<char, 4>& markers) {
   std::string s = " Iter " + fmt_i(t, 3) + "  Convergence Criteria: ";
-  s += fmt_f(stats[0], 13, 8);
+  s += statistic_field(stats[0], 13);
   s += markers[0];
   for (int k = 1; k < 4; ++k) {
-    s += fmt_f(stats[static_cast<std::size_t>(k)], 14, 8);
+    s += statistic_field(stats[static_cast<std::size_t>(k)], 14);
     s += markers[static_cast<std::size_t>(k)];
   }
   return s;

@@ -106,6 +106,12 @@ TEST(RunLogLines, IterationLineColumns) {
   EXPECT_EQ(line[46], '*');
   EXPECT_EQ(line[76], '*');
   EXPECT_EQ(line.size(), 92u);
+  // No asterisks or NaN in the run log: a huge statistic becomes an exponent
+  // field, a statistic that is not a number "n/a", in the same columns.
+  const std::string odd = bw::iteration_line(3, {123456.0f, std::nanf(""), 0.5f, 0.5f}, {' ', ' ', ' ', ' '});
+  EXPECT_EQ(odd.size(), 92u);
+  EXPECT_EQ(odd.substr(33, 14), " 0.123456E+06 ");
+  EXPECT_EQ(odd.substr(47, 15), "           n/a ");
   // Iteration 100 still fits its 3 columns.
   EXPECT_EQ(bw::iteration_line(100, {0, 0, 0, 0}, {' ', ' ', ' ', ' '}).substr(0, 9), " Iter 100");
 }
