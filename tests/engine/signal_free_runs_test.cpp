@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/convergence.h"
 #include "engine/engine.h"
 #include "signal_free_fixture.h"
 
@@ -248,6 +249,79 @@ TEST(EngineEntry, ReselectFlagIsCleared) {
   bw::EngineState st;
   ASSERT_FALSE(sftest_fixture::run_engine(set, opt, st).ended);
   EXPECT_EQ(opt.rcs_reselect, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A threshold no chronology reaches: the trace flattens into rounding noise
+// and eventually rises again after iteration 7.
+std::vector<SeriesSpec> noisy_trace_set() {
+  std::vector<SeriesSpec> s;
+  for (int k = 0; k < 6; ++k)
+    s.push_back(growth_series("S" + std::to_string(k), 1900 + 3 * k, 60, 1.0f + 0.2f * k, 0.7f * k));
+  return s;
+}
+
+int warning_iteration(const std::string& text) {
+  const std::string w = " WARNING: CONVERGENCE TESTS ARE NOT MONOTONIC DECREASING, ITER:";
+  const size_t at = text.find(w);
+  if (at == std::string::npos) return -1;
+  return std::stoi(text.substr(at + 66, 3));
+}
+
+TEST(Restart, RisingTraceRequestsARestart) {
+  sftest_fixture::TempDir dir("rising");
+  bw::RunOptions opt = sftest_fixture::test_options(8, 0);
+  opt.convergence = 1e-30f;
+  bw::EngineState st;
+  auto r = sftest_fixture::run_engine(sftest_fixture::make_set(noisy_trace_set()), opt, st);
+  ASSERT_FALSE(r.ended);
+  EXPECT_EQ(opt.retry_count, 1);
+  const int t = warning_iteration(r.console);
+  ASSERT_GE(t, 7);
+  EXPECT_EQ(warning_iteration(r.log), t);
+  EXPECT_EQ(st.iteration_count, t - 1);
+  // The criterion of option 8 (WT MD ABSD) rose in iteration t.
+  EXPECT_GT(st.statistics[static_cast<size_t>(t)][bw::wt_median], st.statistics[static_cast<size_t>(t - 1)][bw::wt_median]);
+  // The call ends at once: no final message, but the signal-free files of
+  // the last iteration are there.
+  EXPECT_EQ(r.console.find("Final iteration"), std::string::npos);
+  for (const char* f : {"site_SSF_RAW_Data.txt", "site_SSF_RAW_Curves.txt", "site_SSF_RAW_Ratios.txt"})
+    EXPECT_TRUE(fs::exists(f)) << f;
+}
+
+TEST(Restart, RestartsRunOutAfterTheTenth) {
+  for (const std::string& input : {std::string("\n\n\n"), std::string()}) {
+    SCOPED_TRACE(input.empty() ? "end of input at the pause" : "Return at the pause");
+    sftest_fixture::TempDir dir("exhausted");
+    bw::RunOptions opt = sftest_fixture::test_options(8, 0);
+    opt.convergence = 1e-30f;
+    opt.retry_count = 10;
+    opt.added_constant = 1.0f;
+    bw::EngineState st;
+    auto r = sftest_fixture::run_engine(sftest_fixture::make_set(noisy_trace_set(), 1.0f), opt, st, "site.rwl", input);
+    ASSERT_FALSE(r.ended) << r.console;
+    EXPECT_EQ(opt.retry_count, 11);
+    EXPECT_EQ(st.retry_at_end, 11);
+    const int t = warning_iteration(r.console);
+    ASSERT_GE(t, 7);
+    // The final iteration is the one whose trace rose.
+    EXPECT_EQ(st.iteration_count, t);
+    EXPECT_NE(r.console.find("\n OKAY, ADDING A CONSTANT TO THE DATA USUALLY RESULTS IN CONVERGENCE\n"
+                             " EVENTUALLY WHEN USING FLEXIBLE DATA-ADAPTIVE CURVE FITS LIKE THE\n"
+                             " SPLINE OR FRIEDMAN SMOOTHER. BUT NOT THIS TIME. EVEN SO, THE FINAL\n"
+                             " CONVERGENCE TRACE MAY BE CLOSE ENOUGH TO FLAT TO BE ACCEPTABLE.\n\n"
+                             " Hit return to continue ..."),
+              std::string::npos);
+    EXPECT_NE(r.console.find(" Final iteration with convergence (<0.0000 change): " + bw::iteration_number(t, 2) + "\n"),
+              std::string::npos)
+        << r.console;
+    // The final chronology comes from the indices of iteration t.
+    EXPECT_TRUE(sftest_fixture::all_finite(st.ssf_chronology.mean));
+    EXPECT_EQ(st.ssf_chronology.sample_depth, st.sample_depth);
+  }
 }
 
 }  // namespace
