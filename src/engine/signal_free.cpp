@@ -120,6 +120,9 @@ void standardize(EngineCall& call) {
   }
   st.rbar_chronology.chronology = ssf_mean;
   st.rbar_table.sample_depth.assign(st.sample_depth.begin(), st.sample_depth.end());
+  // The running RBAR of the signal-free stage reads the indices that built
+  // the final chronology.
+  st.index_matrix = st.final_index_matrix;
 }
 
 // Step 23: convergence statistics, differences and smoothed chronologies of
