@@ -21,13 +21,13 @@
 
 namespace sftest_fixture {
 
-struct SeriesSpec {
+struct SeriesData {
   std::string id;
   int first_year;
   std::vector<float> values;
 };
 
-inline bw::RingSeriesSet make_set(const std::vector<SeriesSpec>& series, float added = 0.0f) {
+inline bw::RingSeriesSet make_set(const std::vector<SeriesData>& series, float added = 0.0f) {
   bw::RingSeriesSet set;
   set.header_lines[0] = "Fixture title";
   set.header_lines[0].resize(100, ' ');
@@ -42,8 +42,8 @@ inline bw::RingSeriesSet make_set(const std::vector<SeriesSpec>& series, float a
 
 // A series of n values from first_year: a declining growth curve with a
 // wiggle, so that fits and chronologies have something to work on.
-inline SeriesSpec growth_series(const std::string& id, int first_year, int n, float level, float phase) {
-  SeriesSpec s{id, first_year, {}};
+inline SeriesData growth_series(const std::string& id, int first_year, int n, float level, float phase) {
+  SeriesData s{id, first_year, {}};
   for (int k = 0; k < n; ++k) {
     const float year = static_cast<float>(first_year + k);
     const float trend = level * std::exp(-0.02f * static_cast<float>(k)) + 0.3f;

@@ -14,28 +14,28 @@ namespace {
 
 namespace fs = std::filesystem;
 using sftest_fixture::growth_series;
-using sftest_fixture::SeriesSpec;
+using sftest_fixture::SeriesData;
 
 // Eight series over 30 years whose leading years are thin: depth 1 for two
 // years, then 2, then 5 until year 15, then 7 (nss1 = 2, nss2 = 15, so the
 // test length 15 is below 20 and nss2 falls back to nss1).
-std::vector<SeriesSpec> thin_start_set() {
-  std::vector<SeriesSpec> s = {growth_series("A", 1900, 30, 1.5f, 0.0f), growth_series("B", 1902, 28, 1.2f, 1.0f)};
+std::vector<SeriesData> thin_start_set() {
+  std::vector<SeriesData> s = {growth_series("A", 1900, 30, 1.5f, 0.0f), growth_series("B", 1902, 28, 1.2f, 1.0f)};
   for (int k = 0; k < 3; ++k) s.push_back(growth_series("C" + std::to_string(k), 1904, 26, 1.0f + 0.1f * k, 2.0f + k));
   for (int k = 0; k < 3; ++k) s.push_back(growth_series("D" + std::to_string(k), 1915, 15, 0.9f + 0.1f * k, 4.0f + k));
   return s;
 }
 
 // Three series of 30 years starting together.
-std::vector<SeriesSpec> together_set() {
+std::vector<SeriesData> together_set() {
   return {growth_series("S1", 1800, 30, 1.4f, 0.0f), growth_series("S2", 1800, 30, 1.0f, 1.5f),
           growth_series("S3", 1800, 30, 0.8f, 3.0f)};
 }
 
 // A series that falls steeply, so that its straight line goes below 0.02.
-std::vector<SeriesSpec> steep_set() {
-  std::vector<SeriesSpec> s = together_set();
-  SeriesSpec steep{"STEEP", 1800, {}};
+std::vector<SeriesData> steep_set() {
+  std::vector<SeriesData> s = together_set();
+  SeriesData steep{"STEEP", 1800, {}};
   for (int k = 0; k < 30; ++k) steep.values.push_back(k < 10 ? 3.0f - 0.3f * k : 0.05f + 0.01f * (k % 3));
   s.push_back(steep);
   return s;
@@ -49,7 +49,7 @@ void expect_near_vec(std::span<const float> got, const std::vector<double>& want
 TEST(FirstPass, Table) {
   struct Row {
     const char* what;
-    std::vector<SeriesSpec> series;
+    std::vector<SeriesData> series;
     int option;
     int residuals;
     const char* nss_line;
@@ -122,7 +122,7 @@ TEST(FirstPass, FloorRaisesTheCurve) {
 // One signal-free iteration, series by series and year by year.
 TEST(SignalFreeIteration, RecomputedFromTheFormulas) {
   // Depth 1 for three years (the first series alone), then 2, 3, 4 and 2.
-  const std::vector<SeriesSpec> series = {
+  const std::vector<SeriesData> series = {
       growth_series("A", 1900, 40, 1.5f, 0.0f), growth_series("B", 1903, 37, 1.1f, 1.0f),
       growth_series("C", 1906, 40, 0.9f, 2.0f), growth_series("D", 1910, 36, 1.3f, 3.0f)};
   for (int residuals : {0, 1}) {

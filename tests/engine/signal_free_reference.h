@@ -84,16 +84,16 @@ inline Vec chronology(const Reference& r, const std::vector<Vec>& idx) {
   return sum;
 }
 
-inline Reference compute(const std::vector<sftest_fixture::SeriesSpec>& specs, int option, bool residuals) {
+inline Reference compute(const std::vector<sftest_fixture::SeriesData>& given, int option, bool residuals) {
   Reference r;
-  int first = specs[0].first_year, last = first;
-  for (const auto& s : specs) {
+  int first = given[0].first_year, last = first;
+  for (const auto& s : given) {
     first = std::min(first, s.first_year);
     last = std::max(last, s.first_year + static_cast<int>(s.values.size()) - 1);
   }
   r.span = last - first + 1;
   r.depth.assign(static_cast<size_t>(r.span), 0);
-  for (const auto& s : specs) {
+  for (const auto& s : given) {
     Series se{s.first_year - first, Vec(s.values.begin(), s.values.end())};
     for (size_t k = 0; k < se.x.size(); ++k) ++r.depth[static_cast<size_t>(se.d) + k];
     r.series.push_back(se);

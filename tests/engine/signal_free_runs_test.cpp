@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using sftest_fixture::growth_series;
-using sftest_fixture::SeriesSpec;
+using sftest_fixture::SeriesData;
 
 // Values of every series of an engine series file (Tucson ring-width lines),
 // in thousandths, keyed by identifier.
@@ -39,7 +39,7 @@ long thousandths(double v) { return std::lround(v * 1000.0); }
 
 // Runs the engine as the driver would: restarts with the constant added
 // until it finishes. Returns the number of calls.
-int run_to_the_end(const std::vector<SeriesSpec>& series, bw::RunOptions& opt, bw::EngineState& st,
+int run_to_the_end(const std::vector<SeriesData>& series, bw::RunOptions& opt, bw::EngineState& st,
                    std::string& console) {
   int calls = 0;
   for (;;) {
@@ -62,11 +62,11 @@ bool finite_columns(const bw::FloatMatrix& m, int columns, int rows) {
 }
 
 TEST(DegenerateSets, FiniteResultsAndFiles) {
-  SeriesSpec constant{"FLAT", 1900, std::vector<float>(40, 1.25f)};
-  SeriesSpec one_ring{"ONE", 1920, {0.8f}};
+  SeriesData constant{"FLAT", 1900, std::vector<float>(40, 1.25f)};
+  SeriesData one_ring{"ONE", 1920, {0.8f}};
   struct Row {
     const char* what;
-    std::vector<SeriesSpec> series;
+    std::vector<SeriesData> series;
     int option;
     int residuals;
   };
@@ -139,7 +139,7 @@ TEST(DegenerateSets, DepthOneEverywhereSkipsNothing) {
 // A restart keeps what the first attempt computed and writes no first-pass files.
 TEST(Restart, SecondAttemptKeepsTheFirstAttemptsState) {
   sftest_fixture::TempDir dir("restart");
-  std::vector<SeriesSpec> series = {growth_series("A", 1900, 30, 1.5f, 0), growth_series("B", 1902, 28, 1.2f, 1)};
+  std::vector<SeriesData> series = {growth_series("A", 1900, 30, 1.5f, 0), growth_series("B", 1902, 28, 1.2f, 1)};
   for (int k = 0; k < 3; ++k) series.push_back(growth_series("C" + std::to_string(k), 1904, 26, 1.0f + 0.1f * k, 2.0f + k));
   for (int k = 0; k < 3; ++k) series.push_back(growth_series("D" + std::to_string(k), 1915, 15, 0.9f + 0.1f * k, 4.0f + k));
 
@@ -186,7 +186,7 @@ TEST(Restart, SecondAttemptKeepsTheFirstAttemptsState) {
 // values without it; the index file shows the indices as computed.
 TEST(Restart, FilesWithoutTheAddedConstant) {
   sftest_fixture::TempDir dir("constant");
-  const std::vector<SeriesSpec> series = {growth_series("A", 1900, 30, 1.5f, 0), growth_series("B", 1900, 30, 1.0f, 1)};
+  const std::vector<SeriesData> series = {growth_series("A", 1900, 30, 1.5f, 0), growth_series("B", 1900, 30, 1.0f, 1)};
   bw::RunOptions opt = sftest_fixture::test_options(6, 0);
   opt.added_constant = 0.3f;
   bw::EngineState st;
@@ -257,8 +257,8 @@ namespace {
 
 // A threshold no chronology reaches: the trace flattens into rounding noise
 // and eventually rises again after iteration 7.
-std::vector<SeriesSpec> noisy_trace_set() {
-  std::vector<SeriesSpec> s;
+std::vector<SeriesData> noisy_trace_set() {
+  std::vector<SeriesData> s;
   for (int k = 0; k < 6; ++k)
     s.push_back(growth_series("S" + std::to_string(k), 1900 + 3 * k, 60, 1.0f + 0.2f * k, 0.7f * k));
   return s;
