@@ -9,6 +9,7 @@
 #include "driver/data_set_outputs.h"
 #include "driver/engine_loop.h"
 #include "driver/options_dialogue.h"
+#include "engine/year_coverage.h"
 #include "input/load_menu.h"
 #include "select/series_selection.h"
 
@@ -126,6 +127,7 @@ void process_data_set(Console& con, DriverState& st, const std::string& data_fil
   // and the curve-fit and other processing options.
   index_mode_dialogue(con, log, st.options, st.data_set_counter);
   const SegmentStats original = series_selection(con, log, st.set, data_file, st.selection);
+  check_year_coverage(con, log, st.set);
   st.backup = st.set.values;
   st.engine = EngineState{};
   st.plots->start_data_set(base_name(data_file));

@@ -373,6 +373,7 @@ void general_curve_menu(Console& con, std::ostream& log, RunOptions& opt, const 
     opt.spline_stiffness = ask_rcs_stiffness(con);
     read_pith_offsets(con, data);
   }
+  opt.saved_curve_option = opt.curve_option;
   log_curve_option(log, opt);
 }
 
@@ -392,6 +393,7 @@ void rcs_curve_menu(Console& con, std::ostream& log, RunOptions& opt, const Curv
     }
   }
   opt.curve_option = code;
+  opt.saved_curve_option = code;
   opt.rcs_selected = 1;
   if (code == -5) {
     int a = ask_friedman_alpha(con);
@@ -412,6 +414,7 @@ void curve_fit_option(Console& con, std::ostream& log, RunOptions& opt, const Cu
   }
   // A reused regional curve option reads this data set's own pith offsets.
   if (opt.rcs_selected == 1) read_pith_offsets(con, data);
+  opt.saved_curve_option = opt.curve_option;
   log_curve_option(log, opt);
 }
 
