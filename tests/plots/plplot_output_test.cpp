@@ -152,7 +152,9 @@ std::optional<std::string> program_in_path(const std::string& name) {
   return std::nullopt;
 }
 
-// A virtual X server on a display number it picks itself (-displayfd).
+// A virtual X server on a display number it picks itself (-displayfd). It
+// must not reset when its last client leaves (-noreset): the display probe
+// connects and leaves before the plot and the screenshots connect.
 class VirtualDisplay {
  public:
   explicit VirtualDisplay(const std::string& program) {
@@ -166,7 +168,7 @@ class VirtualDisplay {
       ::dup2(null, 2);
       const std::string fd = std::to_string(fds[1]);
       ::execl(program.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24",
-              "-nolisten", "tcp", static_cast<char*>(nullptr));
+              "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ::close(fds[1]);
