@@ -85,12 +85,14 @@ void biwgt(Console& con, std::span<float> x, int n, int option, float& location,
   mfs(x, n, med, upper, lower, hspread, lo, hi);
   // The median absolute deviation is an order statistic of the deviations:
   // selecting its two ranks gives the same value as sorting them.
-  std::vector<float> dev(static_cast<std::size_t>(n));
+  // Scratch kept between calls: robsum calls this once per year.
+  thread_local std::vector<float> dev;
+  if (dev.size() < static_cast<std::size_t>(n)) dev.resize(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) dev[static_cast<std::size_t>(i)] = std::fabs(x[static_cast<std::size_t>(i)] - med);
   const int h = (n + 1) / 2;
   const float d_h = rank_value(dev, n, h);
   float d_other = d_h;
-  if (n - h + 1 != h) d_other = *std::min_element(dev.begin() + h, dev.end());  // rank h + 1
+  if (n - h + 1 != h) d_other = *std::min_element(dev.begin() + h, dev.begin() + n);  // rank h + 1
   const float mad = (d_other + d_h) * 0.5f;
 
   if (mad < 9.9999997e-05f && n > 5) {
