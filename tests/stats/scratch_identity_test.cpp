@@ -1,12 +1,14 @@
-// biwgt and calind keep their scratch arrays between calls; these tests
-// compare them, bit for bit, with the routines as first written (fresh
-// arrays on every call), over calls of falling and rising sizes so that a
-// longer earlier call leaves stale values behind.
+// biwgt finds the MAD by merging outwards from the median, and biwgt and
+// calind keep their scratch arrays between calls; these tests compare them,
+// bit for bit, with the routines as first written (deviations selected by
+// nth_element, fresh arrays on every call), over calls of falling and rising
+// sizes so that a longer earlier call leaves stale values behind.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <vector>
@@ -84,6 +86,40 @@ TEST(ScratchIdentity, BiweightOverFallingAndRisingSizes) {
       ref_biwgt_robust(x, n, rloc, rsc);
       EXPECT_TRUE(same_bits(loc, rloc) && same_bits(sc, rsc)) << "n=" << n << " round " << round;
     }
+}
+
+TEST(ScratchIdentity, BiweightMadOfSpecialValues) {
+  // The MAD ranks are merged outwards from the median over the sorted
+  // values; ties at the median, a MAD below 1e-4, signed zeros, infinities
+  // and NaN (which falls back to selecting the ranks) against the literal.
+  std::mt19937 g(16303);
+  std::normal_distribution<float> nd(1.0f, 0.3f);
+  std::istringstream in;
+  std::ostringstream out;
+  bw::Console con(in, out);
+  const float inf = std::numeric_limits<float>::infinity();
+  for (int n : {2, 3, 4, 5, 6, 7, 8, 51, 600}) {
+    for (int kind = 0; kind < 6; ++kind) {
+      std::vector<float> x(static_cast<size_t>(n));
+      for (int i = 0; i < n; ++i) {
+        const float v = nd(g);
+        switch (kind) {
+          case 0: x[i] = i % 3 == 0 ? v : 1.0f; break;                             // ties at the median
+          case 1: x[i] = 1.0f + (i % 2 ? 1e-6f : -1e-6f); break;                   // MAD below 1e-4
+          case 2: x[i] = i % 4 == 0 ? -0.0f : (i % 4 == 1 ? 0.0f : v - 1.0f); break;  // signed zeros
+          case 3: x[i] = i == 0 ? inf : (i == 1 ? -inf : v); break;                // infinities
+          case 4: x[i] = i == n / 2 && n >= 512 ? std::numeric_limits<float>::quiet_NaN() : v; break;  // (sorted by radix)
+          case 5: x[i] = static_cast<float>(i % 5); break;                         // few levels
+        }
+      }
+      float loc = 0.0f, sc = 0.0f, rloc = 0.0f, rsc = 0.0f;
+      std::vector<float> work = x;
+      bw::biwgt(con, work, n, bw::mean_biweight, loc, sc);
+      ref_biwgt_robust(x, n, rloc, rsc);
+      EXPECT_TRUE(same_bits(loc, rloc) && same_bits(sc, rsc))
+          << "n=" << n << " kind " << kind << ": " << loc << " " << sc << " vs " << rloc << " " << rsc;
+    }
+  }
 }
 
 TEST(ScratchIdentity, ResidualIndicesOverFallingAndRisingSizes) {
