@@ -149,6 +149,7 @@ void robsum(Console& con, YearMatrixView index_matrix, int year_count, int serie
   // contiguously and its values appended (in series order) to the lists of
   // the block's years.
   constexpr int block = 64;
+  constexpr int prefetch_ahead = 8;
   std::vector<float> lists(static_cast<std::size_t>(block) * static_cast<std::size_t>(std::max(s_count, 1)));
   std::vector<int> counts(block);
   for (int y0 = 0; y0 < year_count; y0 += block) {
@@ -156,6 +157,12 @@ void robsum(Console& con, YearMatrixView index_matrix, int year_count, int serie
     std::fill(counts.begin(), counts.end(), 0);
     for (int i = 0; i < s_count; ++i) {
       const float* col = index_matrix.column(i).data() + y0;
+      // The runs of the next columns lie a whole column apart, too far for
+      // the hardware to foresee: ask for them ahead.
+      if (i + prefetch_ahead < s_count) {
+        const float* ahead = col + static_cast<std::size_t>(prefetch_ahead) * static_cast<std::size_t>(index_matrix.rows);
+        for (int b = 0; b < nb; b += 16) __builtin_prefetch(ahead + b);
+      }
       for (int b = 0; b < nb; ++b) {
         const float v = col[b];
         if (v != no_value) {
