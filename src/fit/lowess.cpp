@@ -300,7 +300,8 @@ PassFunction pick_pass(bool finite_y) {
 }
 
 PassFunction pick_pass(LaneCase lc) {
-  if (lc.userw) return lc.near_ones ? pick_pass<true, true>(lc.finite_y) : pick_pass<true, false>(lc.finite_y);
+  if (lc.userw)
+    return lc.near_ones ? pick_pass<true, true>(lc.finite_y) : pick_pass<true, false>(lc.finite_y);
   return lc.near_ones ? pick_pass<false, true>(lc.finite_y) : pick_pass<false, false>(lc.finite_y);
 }
 
@@ -325,7 +326,8 @@ void lowess(int capacity, std::span<const float> y, std::span<float> ys, int n, 
   // windows are the same in every pass.
   const std::vector<FitWindow> win = fit_windows(x, n, ns);
   std::vector<v2d> w(un * groups);
-  const bool near_ones = std::any_of(win.begin(), win.end(), [](const FitWindow& fw) { return 0.001 * fw.h >= 1.0; });
+  const bool near_ones =
+      std::any_of(win.begin(), win.end(), [](const FitWindow& fw) { return 0.001 * fw.h >= 1.0; });
   const bool finite_y = std::all_of(y.begin(), y.begin() + n, [](float v) { return std::isfinite(v); });
 
   for (int iter = 1; iter <= 3; ++iter) {

@@ -160,7 +160,8 @@ void robsum(Console& con, YearMatrixView index_matrix, int year_count, int serie
       // The runs of the next columns lie a whole column apart, too far for
       // the hardware to foresee: ask for them ahead.
       if (i + prefetch_ahead < s_count) {
-        const float* ahead = col + static_cast<std::size_t>(prefetch_ahead) * static_cast<std::size_t>(index_matrix.rows);
+        const float* ahead =
+            col + static_cast<std::size_t>(prefetch_ahead) * static_cast<std::size_t>(index_matrix.rows);
         for (int b = 0; b < nb; b += 16) __builtin_prefetch(ahead + b);
       }
       for (int b = 0; b < nb; ++b) {

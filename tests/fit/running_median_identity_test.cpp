@@ -170,7 +170,8 @@ TEST(RunningMedianIdentity, EveryWidthOfShortSeries) {
   for (Kind kind : all_kinds)
     for (int n : {1, 2, 3, 4, 5, 7, 8, 16, 31, 64}) {
       const auto data = make_data(kind, n, g);
-      for (int w = 1; w <= n; ++w) expect_identical(data, w, "kind " + std::to_string(static_cast<int>(kind)));
+      for (int w = 1; w <= n; ++w)
+        expect_identical(data, w, "kind " + std::to_string(static_cast<int>(kind)));
     }
 }
 

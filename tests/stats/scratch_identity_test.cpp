@@ -108,7 +108,9 @@ TEST(ScratchIdentity, BiweightMadOfSpecialValues) {
           case 1: x[i] = 1.0f + (i % 2 ? 1e-6f : -1e-6f); break;                   // MAD below 1e-4
           case 2: x[i] = i % 4 == 0 ? -0.0f : (i % 4 == 1 ? 0.0f : v - 1.0f); break;  // signed zeros
           case 3: x[i] = i == 0 ? inf : (i == 1 ? -inf : v); break;                // infinities
-          case 4: x[i] = i == n / 2 && n >= 512 ? std::numeric_limits<float>::quiet_NaN() : v; break;  // (sorted by radix)
+          case 4:  // a NaN (only where the values are sorted by radix)
+            x[i] = i == n / 2 && n >= 512 ? std::numeric_limits<float>::quiet_NaN() : v;
+            break;
           case 5: x[i] = static_cast<float>(i % 5); break;                         // few levels
         }
       }
