@@ -53,7 +53,7 @@ answers_common_tail() {
     "51" `# running RBAR window` \
     "1"  `# age-dependent spline stabilization` \
     "2"  `# convergence 0.0001`
-  for _ in $(seq 40); do echo; done
+  for _ in $(seq 200); do echo; done  # restarts ask the engine's questions again
 }
 answers_default() {  # $1 = list file
   answers_common_head "$1"
