@@ -186,7 +186,7 @@ void fit_lanes(std::span<const float> x, std::span<const float> y, int n, int i0
   std::memcpy(dlo, dlo_a, sizeof dlo);
   std::memcpy(dhi, dhi_a, sizeof dhi);
   const v2d zero = {}, one = zero + 1.0;
-  v2d* wj0 = w.data() - static_cast<ptrdiff_t>(j0) * G;  // wj0[j * G + g]
+  v2d* wv = w.data();  // weights of point j in lane pair g: wv[j * G + g]
 
   // Tricube weights (times the robustness weights) and their total. A
   // distance within h / 1000 has the weight 1; for h < 1000 that is only
@@ -206,7 +206,7 @@ void fit_lanes(std::span<const float> x, std::span<const float> y, int n, int i0
         if constexpr (userw) wt *= static_cast<double>(rw[j]);
         wt = round_to_float(wt);
         if constexpr (masked) wt = (d >= dlo[g]) & (d <= dhi[g]) ? wt : zero;
-        wj0[j * G + g] = wt;
+        wv[j * G + g] = wt;
         total[g] += wt;
       }
     }
@@ -227,8 +227,8 @@ void fit_lanes(std::span<const float> x, std::span<const float> y, int n, int i0
     const double xj = x[j];
 #pragma GCC unroll 8
     for (int g = 0; g < G; ++g) {
-      const v2d wt = round_to_float(wj0[j * G + g] / divisor[g]);
-      wj0[j * G + g] = wt;
+      const v2d wt = round_to_float(wv[j * G + g] / divisor[g]);
+      wv[j * G + g] = wt;
       a[g] += wt * xj;
     }
   }
@@ -238,7 +238,7 @@ void fit_lanes(std::span<const float> x, std::span<const float> y, int n, int i0
 #pragma GCC unroll 8
     for (int g = 0; g < G; ++g) {
       const v2d d = xj - a[g];
-      c[g] += wj0[j * G + g] * d * d;
+      c[g] += wv[j * G + g] * d * d;
     }
   }
 
@@ -263,7 +263,7 @@ void fit_lanes(std::span<const float> x, std::span<const float> y, int n, int i0
 #pragma GCC unroll 8
     for (int g = 0; g < G; ++g) {
       const v2d d = xj - a[g];
-      const v2d term = round_to_float(wj0[j * G + g] * (b[g] * d + 1.0)) * yj;
+      const v2d term = round_to_float(wv[j * G + g] * (b[g] * d + 1.0)) * yj;
       if constexpr (finite_y) {
         sum[g] += term;
       } else {
