@@ -92,6 +92,36 @@ void BM_running_median_w11(benchmark::State& state) {
 }
 BENCHMARK(BM_running_median_w11)->RangeMultiplier(4)->Range(64, 6000)->Complexity(benchmark::oN);
 
+// The regional median curve at the capacity: n = 6000 with windows up to
+// 2001 years (one curve per signal-free iteration).
+void BM_running_median_wide(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const int w = static_cast<int>(state.range(1));
+  auto y = ring_series(n);
+  std::istringstream in;
+  std::ostringstream out;
+  bw::Console con(in, out);
+  std::vector<float> curve(y.size());
+  for (auto _ : state) {
+    bw::median_curve(y, n, w, curve, con);
+    benchmark::DoNotOptimize(curve.data());
+  }
+}
+BENCHMARK(BM_running_median_wide)->Args({6000, 101})->Args({6000, 2001})->Args({1000, 333})
+    ->Unit(benchmark::kMillisecond);
+
+// The regional lowess curve at the capacity with f = 2/3 (window of 4000).
+void BM_lowess_regional(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  auto y = ring_series(n);
+  std::vector<float> ys(y.size());
+  for (auto _ : state) {
+    bw::lowess(6000, y, ys, n, 2.0f / 3.0f);
+    benchmark::DoNotOptimize(ys.data());
+  }
+}
+BENCHMARK(BM_lowess_regional)->Arg(1000)->Arg(6000)->Unit(benchmark::kMillisecond);
+
 void BM_growth_fit(benchmark::State& state) {
   const int code = static_cast<int>(state.range(0));
   const int n = 300;

@@ -36,14 +36,19 @@ void spline_core(int n, std::span<const float> y, std::span<float> fit, PeriodOf
   }
   const int m = n - 2;
   const size_t mm = static_cast<size_t>(m);
-  // Three lower bands of A (overwritten by those of L), the right-hand side
-  // (overwritten by the forward solution) and the solution.
-  std::vector<double> work(4 * mm);
+  // Lower bands of L and the right-hand side (overwritten by the forward
+  // solution, then by the solution c). The scratch is kept between calls:
+  // every series of every iteration is fitted here.
+  thread_local std::vector<double> work;
+  if (work.size() < 4 * mm) work.resize(4 * mm);
   double* l2 = work.data();       // (i, i-2)
   double* l1 = l2 + mm;           // (i, i-1)
   double* l0 = l1 + mm;           // (i, i)
   double* r = l0 + mm;            // right-hand side, then z, then c
 
+  // Row by row: the band of A, its band Cholesky factor A = L L', and the
+  // forward solution L z = r, each row using only rows before it.
+  const double eps = 1.0 / (16.0 * m);
   int last_period = -1;
   double p = 0.0;
   for (int i = 0; i < m; ++i) {
@@ -52,21 +57,16 @@ void spline_core(int n, std::span<const float> y, std::span<float> fit, PeriodOf
       p = spline_parameter(s);
       last_period = s;
     }
-    l2[i] = i >= 2 ? 1.0 : 0.0;
-    l1[i] = i >= 1 ? p * third - 4.0 : 0.0;
-    l0[i] = p * four_thirds + 6.0;
+    const double band2 = i >= 2 ? 1.0 : 0.0;
+    const double band1 = i >= 1 ? p * third - 4.0 : 0.0;
+    const double diag = p * four_thirds + 6.0;
     const size_t k = static_cast<size_t>(i);
-    r[i] = static_cast<double>(y[k]) - 2.0 * static_cast<double>(y[k + 1]) +
-           static_cast<double>(y[k + 2]);
-  }
+    const double rhs = static_cast<double>(y[k]) - 2.0 * static_cast<double>(y[k + 1]) +
+                       static_cast<double>(y[k + 2]);
 
-  // Band Cholesky: A = L L'.
-  const double eps = 1.0 / (16.0 * m);
-  for (int i = 0; i < m; ++i) {
     double a2 = 0.0, a1 = 0.0;
-    if (i >= 2) a2 = l2[i] / l0[i - 2];
-    if (i >= 1) a1 = (l1[i] - a2 * l1[i - 1]) / l0[i - 1];
-    const double diag = l0[i];
+    if (i >= 2) a2 = band2 / l0[i - 2];
+    if (i >= 1) a1 = (band1 - a2 * l1[i - 1]) / l0[i - 1];
     const double g = diag - a2 * a2 - a1 * a1;
     if (!(diag + g * eps > diag)) {
       con.raw_line(">> sbr spline: matrix not positive definite");
@@ -76,15 +76,14 @@ void spline_core(int n, std::span<const float> y, std::span<float> fit, PeriodOf
     l2[i] = a2;
     l1[i] = a1;
     l0[i] = std::sqrt(g);
-  }
 
-  // L z = r, then L' c = z.
-  for (int i = 0; i < m; ++i) {
-    double v = r[i];
+    double v = rhs;
     if (i >= 2) v -= l2[i] * r[i - 2];
     if (i >= 1) v -= l1[i] * r[i - 1];
     r[i] = v / l0[i];
   }
+
+  // L' c = z.
   for (int i = m - 1; i >= 0; --i) {
     double v = r[i];
     if (i + 1 < m) v -= l1[i + 1] * r[i + 1];
@@ -107,7 +106,9 @@ void spline_core(int n, std::span<const float> y, std::span<float> fit, PeriodOf
 
 }  // namespace
 
-double spline_parameter(int period) {
+namespace {
+
+double compute_spline_parameter(int period) {
   const double s = period < 2 ? 2.0 : static_cast<double>(period);
   const double w = 2.0 * std::numbers::pi / s;
   const double cw = std::cos(w);
@@ -115,6 +116,25 @@ double spline_parameter(int period) {
   // rounds differently for about a quarter of the periods.
   const double sq = (cw - 1.0) * (cw - 1.0);
   return 6.0 * sq / (cw + 2.0);
+}
+
+// The parameters of the periods 0 .. 2 max_years, computed once: the
+// age-dependent spline needs a new one on every row of every series.
+constexpr int tabled_periods = 2 * max_years;
+
+struct ParameterTable {
+  std::vector<double> p;
+  ParameterTable() : p(static_cast<size_t>(tabled_periods) + 1) {
+    for (int s = 0; s <= tabled_periods; ++s) p[static_cast<size_t>(s)] = compute_spline_parameter(s);
+  }
+};
+
+}  // namespace
+
+double spline_parameter(int period) {
+  static const ParameterTable table;
+  if (period >= 0 && period <= tabled_periods) return table.p[static_cast<size_t>(period)];
+  return compute_spline_parameter(period);
 }
 
 bool spline_failed(std::span<const float> fit) {

@@ -16,7 +16,9 @@ void calind(std::span<const float> x, std::span<const float> c, std::span<float>
 
   float mean1 = 0.0f, sd1 = 0.0f;
   moment(index, n, mean1, sd1);
-  std::vector<float> resid(un);
+  // Scratch kept between calls: every series of every iteration comes here.
+  thread_local std::vector<float> resid;
+  if (resid.size() < un) resid.resize(un);
   for (std::size_t k = 0; k < un; ++k) resid[k] = index[k] * c[k] - c[k];
   float mean2 = 0.0f, sd2 = 0.0f;
   moment(resid, n, mean2, sd2);

@@ -83,14 +83,35 @@ void biwgt(Console& con, std::span<float> x, int n, int option, float& location,
   // Robust mean. x is sorted (the biweight sums run over the sorted values).
   float med, upper, lower, hspread, lo, hi;
   mfs(x, n, med, upper, lower, hspread, lo, hi);
-  // The median absolute deviation is an order statistic of the deviations:
-  // selecting its two ranks gives the same value as sorting them.
-  std::vector<float> dev(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) dev[static_cast<std::size_t>(i)] = std::fabs(x[static_cast<std::size_t>(i)] - med);
+  // The median absolute deviation is an order statistic of the deviations
+  // |x - med|: ranks h and (n even) h + 1. Over the sorted values they fall
+  // going left from the median and rise going right, so merging the two
+  // runs from the median outwards meets them in ascending order. A NaN
+  // leaves no order to rely on: then the two ranks are selected.
   const int h = (n + 1) / 2;
-  const float d_h = rank_value(dev, n, h);
-  float d_other = d_h;
-  if (n - h + 1 != h) d_other = *std::min_element(dev.begin() + h, dev.end());  // rank h + 1
+  const int last_rank = n - h + 1 != h ? h + 1 : h;
+  float d_h = 0.0f, d_other = 0.0f;
+  const float* xs = x.data();
+  if (!std::isnan(med) && std::none_of(xs, xs + n, [](float v) { return std::isnan(v); })) {
+    int left = static_cast<int>(std::lower_bound(xs, xs + n, med) - xs) - 1, right = left + 1;
+    for (int rank = 1; rank <= last_rank; ++rank) {
+      float d;
+      if (right >= n || (left >= 0 && std::fabs(xs[left] - med) <= std::fabs(xs[right] - med)))
+        d = std::fabs(xs[left--] - med);
+      else
+        d = std::fabs(xs[right++] - med);
+      if (rank == h) d_h = d;
+      if (rank == last_rank) d_other = d;
+    }
+  } else {
+    // Scratch kept between calls: robsum calls this once per year.
+    thread_local std::vector<float> dev;
+    if (dev.size() < static_cast<std::size_t>(n)) dev.resize(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) dev[static_cast<std::size_t>(i)] = std::fabs(xs[i] - med);
+    d_h = rank_value(dev, n, h);
+    d_other = d_h;
+    if (last_rank != h) d_other = *std::min_element(dev.begin() + h, dev.begin() + n);  // rank h + 1
+  }
   const float mad = (d_other + d_h) * 0.5f;
 
   if (mad < 9.9999997e-05f && n > 5) {
@@ -128,6 +149,7 @@ void robsum(Console& con, YearMatrixView index_matrix, int year_count, int serie
   // contiguously and its values appended (in series order) to the lists of
   // the block's years.
   constexpr int block = 64;
+  constexpr int prefetch_ahead = 8;
   std::vector<float> lists(static_cast<std::size_t>(block) * static_cast<std::size_t>(std::max(s_count, 1)));
   std::vector<int> counts(block);
   for (int y0 = 0; y0 < year_count; y0 += block) {
@@ -135,6 +157,13 @@ void robsum(Console& con, YearMatrixView index_matrix, int year_count, int serie
     std::fill(counts.begin(), counts.end(), 0);
     for (int i = 0; i < s_count; ++i) {
       const float* col = index_matrix.column(i).data() + y0;
+      // The runs of the next columns lie a whole column apart, too far for
+      // the hardware to foresee: ask for them ahead.
+      if (i + prefetch_ahead < s_count) {
+        const float* ahead =
+            col + static_cast<std::size_t>(prefetch_ahead) * static_cast<std::size_t>(index_matrix.rows);
+        for (int b = 0; b < nb; b += 16) __builtin_prefetch(ahead + b);
+      }
       for (int b = 0; b < nb; ++b) {
         const float v = col[b];
         if (v != no_value) {
