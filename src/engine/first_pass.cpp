@@ -7,6 +7,7 @@
 
 #include "core/format.h"
 #include "core/limits.h"
+#include "core/parallel.h"
 #include "engine/engine_files.h"
 #include "engine/rescale.h"
 #include "engine/signal_free_parts.h"
@@ -167,51 +168,64 @@ bool first_pass(EngineCall& call, int reselect_on_entry) {
   st.data_matrix.assign(rows, count, no_value);
   st.curve_matrix.assign(rows, count, no_value);
   st.first_index_matrix.assign(rows, count, no_value);
-  std::vector<float> series(at(rows)), curve(at(rows)), index(at(rows)), kept(at(rows));
-  for (int i = 0; i < count; ++i) {
-    const int n = st.last_year[at(i)] - st.first_year[at(i)] + 1;
-    const auto un = at(n);
-    std::span<const float> run = set.run(i);
-    std::copy(run.begin(), run.begin() + n, series.begin());
-    float mean = 0.0f, sd = 0.0f;
-    mnsd(series, n, mean, sd);
-    st.series_mean[at(i)] = mean;
-    st.fit_option[at(i)][0] = st.fit_option[at(i)][1] = code0;
-    std::span<float> c(curve.data(), un);
-    if (!rcs) {
-      int code = code0;
-      curvefits(series, curve, n, n, code, opt.friedman_alpha, opt.spline_stiffness, opt.spline_end_mode,
-                con);
-      st.fit_option[at(i)][1] = code;
-      apply_floor(c, curve_floor);
-    } else {
-      rcs_series_curve(call, st.rcs.frc, i, n, c);
-    }
-    if (opt.curve_option == 0)
-      std::copy(series.begin(), series.begin() + n, index.begin());
-    else
-      calind(series, curve, index, n, mode);
+  // Without RCS each series is fitted on its own (spread over the threads,
+  // its console lines passed on in series order); the files are written in
+  // series order. The regional curve's series curves share its state and
+  // stay in order.
+  const float added = opt.added_constant;
+  ordered_series_loop(
+      con, count, !rcs,
+      [&](int i, Console& own_con) {
+        thread_local std::vector<float> series, curve, index;
+        series.resize(at(rows));
+        curve.resize(at(rows));
+        index.resize(at(rows));
+        const int n = st.last_year[at(i)] - st.first_year[at(i)] + 1;
+        const auto un = at(n);
+        std::span<const float> run = set.run(i);
+        std::copy(run.begin(), run.begin() + n, series.begin());
+        float mean = 0.0f, sd = 0.0f;
+        mnsd(series, n, mean, sd);
+        st.series_mean[at(i)] = mean;
+        st.fit_option[at(i)][0] = st.fit_option[at(i)][1] = code0;
+        std::span<float> c(curve.data(), un);
+        if (!rcs) {
+          int code = code0;
+          curvefits(series, curve, n, n, code, opt.friedman_alpha, opt.spline_stiffness, opt.spline_end_mode,
+                    own_con);
+          st.fit_option[at(i)][1] = code;
+          apply_floor(c, curve_floor);
+        } else {
+          rcs_series_curve(call, st.rcs.frc, i, n, c);
+        }
+        if (opt.curve_option == 0)
+          std::copy(series.begin(), series.begin() + n, index.begin());
+        else
+          calind(series, curve, index, n, mode);
 
-    const float added = opt.added_constant;
-    std::span<float> data_col = st.data_matrix.column(i), curve_col = st.curve_matrix.column(i),
-                     index_col = st.first_index_matrix.column(i);
-    for (std::size_t k = 0; k < un; ++k) {
-      data_col[k] = series[k] - added;
-      curve_col[k] = curve[k] - added;
-      index_col[k] = index[k];
-    }
-    if (first_attempt) {
-      const std::string& id = set.series_ids[at(i)];
-      write_series(std_data, id, st.first_year[at(i)], data_col.first(un), tag_std_data);
-      write_series(std_curves, id, st.first_year[at(i)], curve_col.first(un), tag_std_curves);
-      if (index_file) write_series(std_indices, id, st.first_year[at(i)], index_col.first(un), tag_std_indices);
-    }
-    if (fill_kept) {
-      float m = 0.0f, s = 0.0f;
-      mnsd(index, n, m, s);
-      st.series_index_sd[at(i)] = s;
-    }
-  }
+        std::span<float> data_col = st.data_matrix.column(i), curve_col = st.curve_matrix.column(i),
+                         index_col = st.first_index_matrix.column(i);
+        for (std::size_t k = 0; k < un; ++k) {
+          data_col[k] = series[k] - added;
+          curve_col[k] = curve[k] - added;
+          index_col[k] = index[k];
+        }
+        if (fill_kept) {
+          float m = 0.0f, s = 0.0f;
+          mnsd(index, n, m, s);
+          st.series_index_sd[at(i)] = s;
+        }
+      },
+      [&](int i) {
+        if (!first_attempt) return;
+        const auto un = at(st.last_year[at(i)] - st.first_year[at(i)] + 1);
+        const std::string& id = set.series_ids[at(i)];
+        write_series(std_data, id, st.first_year[at(i)], st.data_matrix.column(i).first(un), tag_std_data);
+        write_series(std_curves, id, st.first_year[at(i)], st.curve_matrix.column(i).first(un), tag_std_curves);
+        if (index_file)
+          write_series(std_indices, id, st.first_year[at(i)], st.first_index_matrix.column(i).first(un),
+                       tag_std_indices);
+      });
 
   // 6. With RCS, all first-pass indices (every attempt).
   if (rcs) plt2(call.plots, st.first_index_matrix.view(), count, st.years(), no_value);

@@ -10,6 +10,7 @@
 
 #include "core/format.h"
 #include "core/limits.h"
+#include "core/parallel.h"
 #include "engine/chronology_stages.h"
 #include "engine/rescale.h"
 #include "engine/signal_free_parts.h"
@@ -73,7 +74,7 @@ void signal_free_series(const EngineCall& call, int i, std::span<float> s) {
 
 // Step 5 without RCS: the curve of the signal-free series (option switch
 // from iteration 5 on) raised to the floor.
-void series_curve(EngineCall& call, int i, int t, std::span<float> s, std::span<float> curve) {
+void series_curve(EngineCall& call, Console& con, int i, int t, std::span<float> s, std::span<float> curve) {
   EngineState& st = call.state;
   const RunOptions& opt = call.options;
   const int n = static_cast<int>(s.size());
@@ -85,7 +86,7 @@ void series_curve(EngineCall& call, int i, int t, std::span<float> s, std::span<
   }
   auto& fit = st.fit_option[at(i)];
   int code = opt.curve_option;
-  curvefits(s, curve, n, n, code, opt.friedman_alpha, opt.spline_stiffness, opt.spline_end_mode, call.con);
+  curvefits(s, curve, n, n, code, opt.friedman_alpha, opt.spline_stiffness, opt.spline_end_mode, con);
   fit[at(t + 1)] = code;
   if (t >= 5 && (fit[at(t)] != fit[at(t + 1)] || fit[at(t)] == 6)) {
     const int switched = opt.curve_option == 1 ? -66 : 6;
@@ -93,8 +94,7 @@ void series_curve(EngineCall& call, int i, int t, std::span<float> s, std::span<
     const bool same = opt.curve_option == switched && code == switched;
     if (!same) {
       code = switched;
-      curvefits(s, curve, n, n, code, opt.friedman_alpha, opt.spline_stiffness, opt.spline_end_mode,
-                call.con);
+      curvefits(s, curve, n, n, code, opt.friedman_alpha, opt.spline_stiffness, opt.spline_end_mode, con);
     }
     fit[at(t + 1)] = code;
   }
@@ -104,8 +104,8 @@ void series_curve(EngineCall& call, int i, int t, std::span<float> s, std::span<
 // Steps 6 to 8 and the kept matrices of step 7 for series i, once its
 // signal-free series s and its curve are known. Returns false (and keeps
 // the series' previous values) when a value is not finite.
-bool keep_series(EngineCall& call, int i, int t, std::span<const float> s, std::span<const float> curve,
-                 IterationWork& w, bool rcs) {
+bool keep_series(EngineCall& call, Console& con, int i, int t, std::span<const float> s,
+                 std::span<const float> curve, IterationWork& w, bool rcs) {
   EngineState& st = call.state;
   const RunOptions& opt = call.options;
   const int n = static_cast<int>(s.size());
@@ -122,8 +122,8 @@ bool keep_series(EngineCall& call, int i, int t, std::span<const float> s, std::
   }
   if (!all_finite(s) || !all_finite(curve) || !all_finite(index) ||
       !all_finite(rescaled)) {
-    call.con.line("Series " + call.input.set.series_ids[at(i)] + ": values not finite in iteration" +
-                  fmt_i(t, 4) + "; its previous values are kept.");
+    con.line("Series " + call.input.set.series_ids[at(i)] + ": values not finite in iteration" + fmt_i(t, 4) +
+             "; its previous values are kept.");
     return false;
   }
   const float added = opt.added_constant;
@@ -146,13 +146,24 @@ void new_indices(EngineCall& call, int t, IterationWork& w) {
   RunOptions& opt = call.options;
   const int count = st.series_count;
   if (opt.rcs_selected != 1) {
-    for (int i = 0; i < count; ++i) {
-      const int n = st.last_year[at(i)] - st.first_year[at(i)] + 1;
-      std::span<float> s(w.series.data(), at(n)), c(w.curve.data(), at(n));
-      signal_free_series(call, i, s);
-      series_curve(call, i, t, s, c);
-      keep_series(call, i, t, s, c, w, false);
-    }
+    // Each series reads only the previous chronology and its own values and
+    // writes only its own columns: the series are spread over the threads,
+    // their console lines passed on in series order.
+    ordered_series_loop(
+        call.con, count, true,
+        [&](int i, Console& con) {
+          thread_local IterationWork own;
+          own.series.resize(w.series.size());
+          own.curve.resize(w.series.size());
+          own.index.resize(w.series.size());
+          own.rescaled.resize(w.series.size());
+          const int n = st.last_year[at(i)] - st.first_year[at(i)] + 1;
+          std::span<float> s(own.series.data(), at(n)), c(own.curve.data(), at(n));
+          signal_free_series(call, i, s);
+          series_curve(call, con, i, t, s, c);
+          keep_series(call, con, i, t, s, c, own, false);
+        },
+        [](int) {});
     return;
   }
   // Regional curve: every signal-free series first, then one fit of the
@@ -178,7 +189,7 @@ void new_indices(EngineCall& call, int t, IterationWork& w) {
     std::span<float> c(w.curve.data(), at(n));
     rcs_series_curve(call, frc, i, n, c);
     std::span<const float> s = st.ssf_series_matrix.column(i).first(at(n));
-    keep_series(call, i, t, s, c, w, true);
+    keep_series(call, call.con, i, t, s, c, w, true);
     if (st.rcs.plot_lots != 0) rcs_series_plot(call, i, t);
   }
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/format.h"
+#include "core/parallel.h"
 #include "stats/summary_stats.h"
 
 namespace bw {
@@ -43,6 +44,12 @@ void window_stats(const WindowSums& s, float& rbar, float& sd, float& se) {
 // window start to the next. Slots 0 .. active-1 are kept dense; the cross
 // sums of slots a < b sit at cross[b (b - 1) / 2 + a]. Values are centred on
 // each series' own mean so that the running sums keep their precision.
+//
+// The pair work of a window is done row by row: row b holds the cross sums
+// of slot b with the slots before it, and its update, its fresh sums when
+// slot b has just entered, and its correlation sums touch nothing of any
+// other row. The rows are spread over the threads and their sums added in
+// row order, so the result does not depend on the number of threads.
 struct CoveringPairs {
   YearMatrixView m;
   int first = 0;  // calendar year of row 0
@@ -53,8 +60,12 @@ struct CoveringPairs {
   std::vector<double> sx, sxx;
   std::vector<double> cross;
   std::vector<double> vold, vnew, inv_sd, mean;
-  std::vector<double> entering;  // centred window values of an entering series
+  std::vector<double> entering;  // centred window values of the slots entered at this start
+  std::vector<int> row_count;    // per row: positive correlations of the window
+  std::vector<double> row_sum, row_sumsq;
+  std::vector<int> chunk_end;    // rows of each share of the pair work
   int active = 0;
+  int entered_from = 0;  // first slot entered at the current window start
 
   static size_t tri(int a, int b) { return sz(b) * sz(b - 1) / 2 + sz(a); }  // a < b
 
@@ -72,32 +83,39 @@ struct CoveringPairs {
     vnew.resize(sz(capacity));
     inv_sd.resize(sz(capacity));
     mean.resize(sz(capacity));
+    row_count.resize(sz(capacity));
+    row_sum.resize(sz(capacity));
+    row_sumsq.resize(sz(capacity));
     cross.resize(capacity > 1 ? tri(0, capacity) : 0);
   }
 
-  // A series enters at window start A: its sums over A .. A+W-1 and its
-  // cross sums with every covering series are computed afresh.
+  // A series enters at window start A: its sums over A .. A+W-1 here; its
+  // cross sums with every covering series are computed afresh by enter_row.
   void enter(int i, int A, int leave, double c) {
     const int b = active++;
     series[sz(b)] = i;
     leave_at[sz(b)] = leave;
     centre[sz(b)] = c;
-    std::vector<double>& vb = entering;
-    vb.resize(sz(W));
+    entering.resize(sz(active - entered_from) * sz(W));
+    double* vb = entering.data() + sz(b - entered_from) * sz(W);
     double s = 0.0, ss = 0.0;
     for (int t = 0; t < W; ++t) {
       const double v = val(b, A + t);
-      vb[sz(t)] = v;
+      vb[t] = v;
       s += v;
       ss += v * v;
     }
     sx[sz(b)] = s;
     sxx[sz(b)] = ss;
+  }
+
+  void enter_row(int b, int A) {
+    const double* vb = entering.data() + sz(b - entered_from) * sz(W);
     for (int a = 0; a < b; ++a) {
       const float* col = m.column(series[sz(a)]).data() + (A - first);
       const double ca = centre[sz(a)];
       double p = 0.0;
-      for (int t = 0; t < W; ++t) p += (static_cast<double>(col[t]) - ca) * vb[sz(t)];
+      for (int t = 0; t < W; ++t) p += (static_cast<double>(col[t]) - ca) * vb[t];
       cross[tri(a, b)] = p;
     }
   }
@@ -120,7 +138,7 @@ struct CoveringPairs {
   }
 
   // Moves every covering series from window start A - 1 to A: year A - 1
-  // leaves the sums, year A + W - 1 enters them.
+  // leaves the sums, year A + W - 1 enters them (the rows follow in shift_row).
   void shift(int A) {
     const int old_year = A - 1;
     const int new_year = A + W - 1;
@@ -132,13 +150,14 @@ struct CoveringPairs {
       sx[sz(a)] += n - o;
       sxx[sz(a)] += n * n - o * o;
     }
-    for (int b = 1; b < active; ++b) {
-      double* row = cross.data() + tri(0, b);
-      const double nb = vnew[sz(b)], ob = vold[sz(b)];
-      const double* vn = vnew.data();
-      const double* vo = vold.data();
-      for (int a = 0; a < b; ++a) row[a] += nb * vn[a] - ob * vo[a];
-    }
+  }
+
+  void shift_row(int b) {
+    double* row = cross.data() + tri(0, b);
+    const double nb = vnew[sz(b)], ob = vold[sz(b)];
+    const double* vn = vnew.data();
+    const double* vo = vold.data();
+    for (int a = 0; a < b; ++a) row[a] += nb * vn[a] - ob * vo[a];
   }
 
   // Positive correlations of all covering pairs of the window starting at
@@ -147,8 +166,9 @@ struct CoveringPairs {
   // series constant over the window) its sign decides whether it counts, so
   // it is taken from pearsn on the window's values, as the pair-by-pair
   // computation does.
-  WindowSums correlations(int A) {
-    constexpr double near_zero = 1e-4;
+  static constexpr double near_zero = 1e-4;
+
+  void prepare_correlations() {
     const double w = W;
     for (int a = 0; a < active; ++a) {
       const double var = sxx[sz(a)] - sx[sz(a)] * sx[sz(a)] / w;
@@ -157,42 +177,89 @@ struct CoveringPairs {
       // correlations are all near zero and go through pearsn).
       inv_sd[sz(a)] = (var > 1e-10 * sxx[sz(a)] && var > 0.0) ? 1.0 / std::sqrt(var) : 0.0;
     }
-    WindowSums out;
-    for (int b = 1; b < active; ++b) {
-      const double* row = cross.data() + tri(0, b);
-      const double sb = sx[sz(b)], ib = inv_sd[sz(b)];
-      const double* mn = mean.data();
-      const double* inv = inv_sd.data();
-      int count = 0, near = 0;
-      double sum = 0.0, sumsq = 0.0;
+  }
+
+  void correlation_row(int b, int A) {
+    const double* row = cross.data() + tri(0, b);
+    const double sb = sx[sz(b)], ib = inv_sd[sz(b)];
+    const double* mn = mean.data();
+    const double* inv = inv_sd.data();
+    int count = 0, near = 0;
+    double sum = 0.0, sumsq = 0.0;
+    for (int a = 0; a < b; ++a) {
+      const double r = (row[a] - sb * mn[a]) * ib * inv[a];
+      // Only clearly positive correlations count here; the others add
+      // exact zeros.
+      const bool take = r >= near_zero;
+      const double rp = take ? r : 0.0;
+      count += take;
+      near += std::fabs(r) < near_zero;
+      sum += rp;
+      sumsq += rp * rp;
+    }
+    if (near > 0) {
+      const std::span<const float> yb = window_of(b, A);
       for (int a = 0; a < b; ++a) {
         const double r = (row[a] - sb * mn[a]) * ib * inv[a];
-        // Only clearly positive correlations count here; the others add
-        // exact zeros.
-        const bool take = r >= near_zero;
-        const double rp = take ? r : 0.0;
-        count += take;
-        near += std::fabs(r) < near_zero;
-        sum += rp;
-        sumsq += rp * rp;
-      }
-      if (near > 0) {
-        const std::span<const float> yb = window_of(b, A);
-        for (int a = 0; a < b; ++a) {
-          const double r = (row[a] - sb * mn[a]) * ib * inv[a];
-          if (!(std::fabs(r) < near_zero)) continue;
-          float rs, icpt, slope;
-          pearsn(window_of(a, A), yb, W, rs, icpt, slope);
-          if (rs > 0.0f) {
-            ++count;
-            sum += rs;
-            sumsq += static_cast<double>(rs) * rs;
-          }
+        if (!(std::fabs(r) < near_zero)) continue;
+        float rs, icpt, slope;
+        pearsn(window_of(a, A), yb, W, rs, icpt, slope);
+        if (rs > 0.0f) {
+          ++count;
+          sum += rs;
+          sumsq += static_cast<double>(rs) * rs;
         }
       }
-      out.count += count;
-      out.sum += sum;
-      out.sumsq += sumsq;
+    }
+    row_count[sz(b)] = count;
+    row_sum[sz(b)] = sum;
+    row_sumsq[sz(b)] = sumsq;
+  }
+
+  // The pair work of window start A after the slot updates: rows of slots
+  // that were there before (shifted when moved) and rows of slots entered at
+  // A (fresh sums), then, when the window is reported, the correlations.
+  void pair_rows(int A, bool moved, bool report) {
+    auto row = [&](int b) {
+      if (b < entered_from) {
+        if (moved) shift_row(b);
+      } else {
+        enter_row(b, A);
+      }
+      if (report) correlation_row(b, A);
+    };
+    // Shares of about equal pair work.
+    constexpr long long share_work = 24000;
+    long long total = 0;
+    chunk_end.clear();
+    long long in_share = 0;
+    for (int b = 1; b < active; ++b) {
+      const long long work = static_cast<long long>(b) * ((b < entered_from ? 1 : W) + (report ? 2 : 0));
+      total += work;
+      in_share += work;
+      if (in_share >= share_work) {
+        chunk_end.push_back(b + 1);
+        in_share = 0;
+      }
+    }
+    if (chunk_end.empty() || chunk_end.back() != active) chunk_end.push_back(active);
+    if (chunk_end.size() < 2 || thread_count() < 2) {
+      for (int b = 1; b < active; ++b) row(b);
+      return;
+    }
+    parallel_for(static_cast<int>(chunk_end.size()), 1, [&](int k) {
+      const int begin = k == 0 ? 1 : chunk_end[sz(k - 1)];
+      for (int b = begin; b < chunk_end[sz(k)]; ++b) row(b);
+    });
+  }
+
+  // The window's sums, row by row in slot order.
+  WindowSums window_sums() const {
+    WindowSums out;
+    for (int b = 1; b < active; ++b) {
+      out.count += row_count[sz(b)];
+      out.sum += row_sum[sz(b)];
+      out.sumsq += row_sumsq[sz(b)];
     }
     return out;
   }
@@ -240,11 +307,13 @@ std::vector<WindowSums> running_pair_correlations(YearMatrixView m, const YearTa
   cp.reserve(std::max(capacity, 1));
   size_t next = 0;
   for (int A = F; A <= last_start; ++A) {
-    if (A > F) {
+    const bool moved = A > F;
+    if (moved) {
       for (int s = cp.active - 1; s >= 0; --s)
         if (cp.leave_at[sz(s)] < A) cp.leave(s);
       cp.shift(A);
     }
+    cp.entered_from = cp.active;
     for (; next < entries.size() && entries[next].first == A; ++next) {
       const Entry& e = entries[next];
       const int f = std::max(yt.first_year[sz(e.series)], F);
@@ -254,10 +323,11 @@ std::vector<WindowSums> running_pair_correlations(YearMatrixView m, const YearTa
       for (int y = f; y <= l; ++y) c += col[y - F];
       cp.enter(e.series, A, e.leave, c / (l - f + 1));
     }
-    if ((A - F) % step == 0) {
-      const int w = (A - F) / step;
-      if (w < window_count) out[sz(w)] = cp.correlations(A);
-    }
+    const int w = (A - F) / step;
+    const bool report = (A - F) % step == 0 && w < window_count;
+    if (report) cp.prepare_correlations();
+    cp.pair_rows(A, moved, report);
+    if (report) out[sz(w)] = cp.window_sums();
   }
   return out;
 }
