@@ -1,0 +1,328 @@
+// Whole runs of the built program, headless, on real data sets: every file a
+// data set leaves behind is read back and checked against the data it came
+// from and against the other files of the run.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+
+namespace e2e {
+namespace {
+
+const std::string version = "   48v_erida   ";
+
+std::string fmt_f(double v, int width, int decimals) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, v);
+  return buf;
+}
+std::string fmt_i(int v, int width) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%*d", width, v);
+  return buf;
+}
+
+// ---------------------------------------------------------------------------
+// Independent computations, from the published formulas.
+
+// The adaptive power of a series: the line of log spread on log level, p = 1
+// minus its slope, limited to 0 (below 0.05) .. 1.
+double adaptive_power(const std::vector<float>& v) {
+  double sx = 0, sxx = 0, sy = 0, sxy = 0;
+  int q = 0;
+  for (size_t j = 1; j < v.size(); ++j) {
+    const double a = v[j], b = std::fabs(static_cast<double>(v[j]) - v[j - 1]);
+    if (a > 0 && b > 0) {
+      const double x = std::log(a), y = std::log(b);
+      sx += x, sxx += x * x, sy += y, sxy += x * y, ++q;
+    }
+  }
+  const double d = sxx - sx * sx / q;
+  const double slope = d != 0 ? (sxy - sy * sx / q) / d : 0.0;
+  double p = 1.0 - slope;
+  if (p < 0.05) p = 0;
+  if (p > 1) p = 1;
+  return p;
+}
+
+// The series raised to its power (or logged), then rescaled to its own
+// minimum and maximum.
+std::vector<double> power_transformed(const std::vector<float>& v, double p) {
+  std::vector<double> t(v.size());
+  for (size_t k = 0; k < v.size(); ++k)
+    t[k] = p > 0 ? std::pow(std::max<double>(v[k], 0.01), p) : (v[k] > 0 ? std::log(double(v[k])) : -2.9957323);
+  const auto [m0, x0] = std::minmax_element(v.begin(), v.end());
+  const auto [m1, x1] = std::minmax_element(t.begin(), t.end());
+  const double r0 = double(*x0) - *m0, r1 = *x1 - *m1, lo = *m1;
+  for (double& x : t) x = (x - lo) * r0 / r1 + *m0;
+  return t;
+}
+
+void mean_sd(const std::vector<double>& x, double& m, double& sd) {
+  m = 0;
+  for (double v : x) m += v;
+  m /= double(x.size());
+  double ss = 0;
+  for (double v : x) ss += (v - m) * (v - m);
+  sd = std::sqrt(ss / double(x.size() - 1));
+}
+
+// Residual indices of a series on its curve: the residuals rescaled to the
+// mean and spread the ratios have, negatives set to 0.
+std::vector<double> residual_indices(std::span<const float> x, std::span<const float> c) {
+  std::vector<double> ratio(x.size()), resid(x.size());
+  for (size_t k = 0; k < x.size(); ++k) {
+    ratio[k] = double(x[k]) / c[k];
+    resid[k] = double(x[k]) - c[k];
+  }
+  double m1, s1, m2, s2;
+  mean_sd(ratio, m1, s1);
+  mean_sd(resid, m2, s2);
+  std::vector<double> out(x.size());
+  for (size_t k = 0; k < x.size(); ++k) out[k] = std::max(0.0, (resid[k] - m2) / s2 * s1 + m1);
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Checks shared by the sessions.
+
+struct LabelSet {
+  const char* tags[4];
+  const char* columns;  // column-table header
+  const char* spectra;  // spectra-file header
+};
+const LabelSet standard_labels = {
+    {"stdcrn", "ssfcrn", "stdstb", "ssfstb"},
+    "  Year  SSize  StdCrn  SsfCrn  StdSig  SsfSig  StdSee  SsfSee  StdStb  SsfStb",
+    " FREQUENCY   POWER_STD_CRN   POWER_SSF_CRN"};
+const LabelSet raw_labels = {
+    {"rawcrn", "adjcrn", "rawstb", "adjstb"},
+    "  Year  SSize  RawCrn  AdjCrn  RawSig  AdjSig  RawSee  AdjSee  RawStb  AdjStb",
+    " FREQUENCY   POWER_RAW_CRN   POWER_ADJ_CRN"};
+const char* const summary_names[4] = {"STD_Crns.txt", "SSF_Crns.txt", "STDSTB_Crns.txt", "SSFSTB_Crns.txt"};
+
+// The driver's files of one data set (column table, index file, spectra)
+// against the data set as loaded; returns the four index blocks for the
+// summary-file check.
+std::vector<IndexBlock> check_chronology_files(const Session& s, const std::string& base,
+                                               const bw::RingSeriesSet& data, const LabelSet& labels) {
+  const std::string where = base + "_crns_col.txt";
+  const ColumnTable t = read_column_table(s.file(base + "_crns_col.txt"));
+  EXPECT_EQ(t.header, labels.columns) << where;
+  const std::vector<int> depth = depth_by_year(data);
+  EXPECT_EQ(t.year.size(), static_cast<size_t>(data.set_span)) << where;
+  EXPECT_EQ(t.depth, depth) << where;
+  for (size_t k = 0; k < t.year.size(); ++k) {
+    EXPECT_EQ(t.year[k], data.set_first_year + static_cast<int>(k)) << where;
+    // Standard errors: spread over the square root of the sample depth.
+    for (int c : {0, 1}) {
+      const double see = t.v[k][size_t(2 + c)] / std::sqrt(double(t.depth[k]));
+      EXPECT_NEAR(t.v[k][size_t(4 + c)], see, 0.0011) << where << " year " << t.year[k];
+    }
+  }
+
+  // Index file: the four chronologies with their labels, read back.
+  const std::string tuc = base + "_crns_tuc.txt";
+  std::vector<IndexBlock> blocks = read_index_blocks(s.file(tuc), tuc);
+  EXPECT_EQ(blocks.size(), 4u) << tuc;
+  const int value_column[4] = {0, 1, 6, 7};
+  for (size_t b = 0; b < blocks.size() && b < 4; ++b) {
+    const IndexBlock& blk = blocks[b];
+    const std::string w = tuc + " " + labels.tags[b];
+    EXPECT_EQ(blk.tag, labels.tags[b]) << w;
+    EXPECT_EQ(blk.header[0], data.header_lines[0]) << w;
+    for (int h : {1, 2}) EXPECT_EQ(blk.header[size_t(h)].substr(82, 6), labels.tags[b]) << w;
+    EXPECT_EQ(blk.set.series_count, 1) << w;
+    if (blk.set.series_count != 1) continue;
+    // The identifier: the first 6 characters of the data file name, fewer
+    // on lines whose year needs more columns (years before -999).
+    const std::string id = blk.set.series_ids[0].substr(0, blk.set.series_ids[0].find(' '));
+    EXPECT_TRUE(id.size() >= 4 && base.substr(0, 6).rfind(id, 0) == 0) << w << " [" << id << "]";
+    EXPECT_EQ(blk.set.first_year[0], data.set_first_year) << w;
+    EXPECT_EQ(blk.set.last_year[0], data.set_last_year) << w;
+    EXPECT_EQ(blk.depth, depth) << w;
+    const auto run = blk.set.run(0);
+    for (size_t k = 0; k < run.size() && k < t.v.size(); ++k)
+      EXPECT_NEAR(run[k], t.v[k][size_t(value_column[b])], 0.0011) << w << " year " << t.year[k];
+  }
+
+  // Spectra: the years with at least 5 series, lag n / 3, frequencies 0 to 0.5.
+  const std::string spec = base + "_spectra.txt";
+  const auto lines = lines_of(s.file(spec));
+  EXPECT_EQ(lines.empty() ? "" : lines[0], labels.spectra) << spec;
+  const int n = int(std::count_if(depth.begin(), depth.end(), [](int d) { return d >= 5; }));
+  const int lag = n <= 1000 ? n / 3 : n / 5;
+  EXPECT_EQ(lines.size(), static_cast<size_t>(lag + 2)) << spec << " with " << n << " years";
+  for (size_t j = 1; j < lines.size(); ++j) {
+    EXPECT_EQ(lines[j].size(), 39u) << spec << ": " << lines[j];
+    EXPECT_NEAR(std::stod(lines[j].substr(0, 9)), double(j - 1) / (2.0 * lag), 0.000011) << spec << ": " << lines[j];
+  }
+  return blocks;
+}
+
+// Running RBAR table: header and one line per year of the set.
+void check_rbar_file(const Session& s, const std::string& name, const bw::RingSeriesSet& data) {
+  const auto lines = lines_of(s.file(name));
+  ASSERT_EQ(lines.size(), static_cast<size_t>(data.set_span + 1)) << name;
+  EXPECT_EQ(lines[0].substr(0, 9), " YEAR    ") << name;
+  for (int k = 1; k <= data.set_span; ++k)
+    EXPECT_EQ(std::stoi(lines[size_t(k)].substr(0, 5)), data.set_first_year + k - 1) << name;
+}
+
+// An engine series file: the title line, then the data set's series, read back.
+bw::RingSeriesSet check_series_file(const Session& s, const std::string& name, const bw::RingSeriesSet& data) {
+  const std::string text = s.file(name);
+  EXPECT_EQ(text.substr(0, text.find('\n')), data.header_lines[0]) << name;
+  bw::RingSeriesSet got = read_tucson(text, "mr", name);
+  expect_same_series(got, data, name);
+  return got;
+}
+
+// The summary files hold the data sets' blocks in list order, each equal to
+// the block of the data set's index file.
+void check_summary_files(const Session& s, const std::vector<std::vector<IndexBlock>>& data_sets) {
+  for (int c = 0; c < 4; ++c) {
+    std::string want;
+    for (const auto& blocks : data_sets)
+      if (blocks.size() == 4) want += blocks[size_t(c)].text;
+    EXPECT_EQ(s.file(summary_names[c]), want) << summary_names[c];
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+// A list of two data sets: the first with every question answered by
+// Return (residuals of power-transformed data, age-dependent spline), the
+// second with "N" at the reuse question and option 0 (raw data average).
+TEST(WholeRun, DefaultsThenRawAverageOnASecondDataSet) {
+  const Session s = run_session(
+      "defaults", {test_data("neth019.rwl"), test_data("cana165.rwl")}, "neth019.rwl\ncana165.rwl\n",
+      // data set 1: format, index mode, power, selection, curve fit, stiffness,
+      // end, mean, RBAR, stabilization, convergence; the two stabilization
+      // reviews; no other curve fit; reuse: N
+      std::string(14, '\n') + "N\n" +
+          // data set 2: format, selection, option 0; the two stabilization
+          // reviews, no final RCS detrending, no other curve fit, reuse; quit
+          "\n\n0\n" + std::string(6, '\n'));
+  ASSERT_EQ(s.run.status, 0) << s.run.out;
+
+  const bw::RingSeriesSet neth = read_tucson(testutil::read_file(test_data("neth019.rwl")), "mr", "neth019.rwl");
+  const bw::RingSeriesSet cana = read_tucson(testutil::read_file(test_data("cana165.rwl")), "mr", "cana165.rwl");
+  ASSERT_EQ(neth.series_count, 14);
+  ASSERT_EQ(cana.series_count, 11);
+
+  // Exactly these files: per data set the run log, the driver's three files
+  // and the engine's; PTR names for the power-transformed residuals; option
+  // 0 writes no first-pass index file and names its RBAR table "Raw".
+  const std::set<std::string> inputs = {"list.txt", "neth019.rwl", "cana165.rwl"};
+  std::set<std::string> want = inputs;
+  for (const char* f : summary_names) want.insert(f);
+  for (const char* f : {"_out_v48v_erida.txt", "_crns_col.txt", "_crns_tuc.txt", "_spectra.txt", "_STD_PTR_Data.txt",
+                        "_STD_PTR_Curves.txt", "_STD_PTR_Resids.txt", "_Std_RBAR.txt", "_SSF_PTR_Data.txt",
+                        "_SSF_PTR_Curves.txt", "_SSF_PTR_Resids.txt", "_Ssf_RBAR.txt"})
+    want.insert(std::string("neth019") + f);
+  for (const char* f : {"_out_v48v_erida.txt", "_crns_col.txt", "_crns_tuc.txt", "_spectra.txt", "_STD_PTR_Data.txt",
+                        "_STD_PTR_Curves.txt", "_Raw_RBAR.txt", "_SSF_PTR_Data.txt", "_SSF_PTR_Curves.txt",
+                        "_SSF_PTR_Resids.txt", "_Ssf_RBAR.txt"})
+    want.insert(std::string("cana165") + f);
+  want.insert("stdin.txt");
+  want.insert("stdout.txt");
+  EXPECT_EQ(files_in(s.dir), want);
+  expect_clean_outputs(s, inputs);
+
+  // Console: both data sets numbered, the index question once, the curve-fit
+  // menu for both, the reuse answers, the normal end.
+  expect_in_order(s.run.out,
+                  {"Data set number   1 being processed: neth019.rwl", "Compute Indices by [R]atios",
+                   "Power transform data?", "General Curve fit options:"},
+                  "console");
+  EXPECT_EQ(count_of(s.run.out, "Compute Indices by [R]atios"), 1u);
+  EXPECT_EQ(count_of(s.run.out, "General Curve fit options:"), 2u);
+  expect_in_order(s.run.out,
+                  {"Data set number   1 being processed: neth019.rwl", "Want to try a different curve fit option?",
+                   "Different signal free curve fit option used next",
+                   "Data set number   2 being processed: cana165.rwl", "Perform raw data indices running rbar",
+                   "Same signal free curve fit option used next:     0",
+                   "\n Normal termination of program Brackwell_Version " + version + "\n\n Hit RETURN to Quit"},
+                  "console");
+
+  // The power transformation: each series of the PTR data file is the
+  // measured series raised to its own adaptive power and rescaled to its
+  // measured range; the run log reports the mean power.
+  const bw::RingSeriesSet ptr = check_series_file(s, "neth019_STD_PTR_Data.txt", neth);
+  double power_sum = 0;
+  for (int i = 0; i < neth.series_count && i < ptr.series_count; ++i) {
+    const auto run = neth.run(i);
+    const std::vector<float> v(run.begin(), run.end());
+    const double p = adaptive_power(v);
+    power_sum += p;
+    const std::vector<double> t = power_transformed(v, p);
+    for (size_t k = 0; k < t.size(); ++k)
+      ASSERT_NEAR(ptr.run(i)[k], t[k], 0.0006) << neth.series_ids[size_t(i)] << " position " << k << " power " << p;
+  }
+  const std::string log1 = s.file("neth019_out_v48v_erida.txt");
+  expect_in_order(log1,
+                  {"\n Data set number   1 being processed: neth019.rwl",
+                   "\n DATA TITLE: " + neth.header_lines[0] + "\n",
+                   " TOTAL SERIES READ IN:           14  -324    30   355",
+                   "\n TREE-RING INDICES ARE CALCULATED AS RESIDUALS FROM EXPECTED GROWTH\n"
+                   " ADAPTIVE POWER TRANSFORMATIONS APPLIED TO THE TREE-RING DATA\n",
+                   "\n CURVE FIT OPTION:\n AGE-DEPENDENT SPLINE SMOOTHING AND START:  OPT    8   50\n",
+                   "\n TUKEY ROBUST BIWEIGHT MEAN CHRONOLOGY CALCULATED:      2\n",
+                   "\n RUNNING RBAR WINDOW WIDTH FOR VARIANCE STABILIZATION:    51\n",
+                   "\n ADDITIONAL SPLINE VARIANCE STABILIZATION OPTION: AGE-DEPENDENT SPLINE\n",
+                   "\n TARVO CONVERGENCE CRITERIA USED - SHOULD BE FASTER TO CONVERGE\n",
+                   "\n THE SERIES HAVE HAD ADAPTIVE POWER TRANSFORMATIONS APPLIED\n",
+                   "\n CONSTANT ADDED TO ALL MEASUREMENTS TO AID CONVERGENCE(?):       0.000\n"
+                   " THE MEAN ADAPTIVE POWER TRANSFORM POWER APPLIED IS: ",
+                   "\n FINAL ITERATION WITH CONVERGENCE (<0.0001 CHANGE): "},
+                  "neth019 run log");
+  const size_t at = log1.find(" THE MEAN ADAPTIVE POWER TRANSFORM POWER APPLIED IS: ");
+  ASSERT_NE(at, std::string::npos);
+  const std::string logged = log1.substr(at + 62, 8);
+  EXPECT_NEAR(std::stod(logged), power_sum / neth.series_count, 0.0015) << "[" << logged << "]";
+  EXPECT_EQ(count_of(log1, "CONSTANT ADDED"), 1u);
+
+  // First-pass and signal-free files: residual indices of the measurements
+  // on the curves, as the index formula gives them from the two other files.
+  const bw::RingSeriesSet std_curves = check_series_file(s, "neth019_STD_PTR_Curves.txt", neth);
+  const bw::RingSeriesSet std_resids = check_series_file(s, "neth019_STD_PTR_Resids.txt", neth);
+  check_series_file(s, "neth019_SSF_PTR_Data.txt", neth);
+  const bw::RingSeriesSet ssf_curves = check_series_file(s, "neth019_SSF_PTR_Curves.txt", neth);
+  const bw::RingSeriesSet ssf_resids = check_series_file(s, "neth019_SSF_PTR_Resids.txt", neth);
+  for (int i = 0; i < neth.series_count; ++i) {
+    const std::vector<double> first = residual_indices(ptr.run(i), std_curves.run(i));
+    const std::vector<double> last = residual_indices(ptr.run(i), ssf_curves.run(i));
+    for (size_t k = 0; k < first.size(); ++k) {
+      ASSERT_NEAR(std_resids.run(i)[k], first[k], 0.004) << "first pass " << neth.series_ids[size_t(i)] << " " << k;
+      ASSERT_NEAR(ssf_resids.run(i)[k], last[k], 0.004) << "signal free " << neth.series_ids[size_t(i)] << " " << k;
+    }
+  }
+  check_rbar_file(s, "neth019_Std_RBAR.txt", neth);
+  check_rbar_file(s, "neth019_Ssf_RBAR.txt", neth);
+  const auto blocks1 = check_chronology_files(s, "neth019", neth, standard_labels);
+
+  // The second data set: option 0 logged, the raw labels everywhere.
+  expect_in_order(s.file("cana165_out_v48v_erida.txt"),
+                  {"\n Data set number   2 being processed: cana165.rwl",
+                   "\n TREE-RING INDICES ARE CALCULATED AS RESIDUALS FROM EXPECTED GROWTH\n",
+                   "\n CURVE FIT OPTION:\n NO DETRENDING (MEAN OF RAW DATA):  OPT    0\n",
+                   "\n THE SERIES HAVE HAD ADAPTIVE POWER TRANSFORMATIONS APPLIED\n",
+                   "\n FINAL ITERATION WITH CONVERGENCE (<0.0001 CHANGE): "},
+                  "cana165 run log");
+  for (const char* f : {"_STD_PTR_Data.txt", "_STD_PTR_Curves.txt", "_SSF_PTR_Data.txt", "_SSF_PTR_Curves.txt",
+                        "_SSF_PTR_Resids.txt"})
+    check_series_file(s, std::string("cana165") + f, cana);
+  check_rbar_file(s, "cana165_Raw_RBAR.txt", cana);
+  check_rbar_file(s, "cana165_Ssf_RBAR.txt", cana);
+  const auto blocks2 = check_chronology_files(s, "cana165", cana, raw_labels);
+
+  // Each summary file: one block per data set, in list order.
+  check_summary_files(s, {blocks1, blocks2});
+}
+
+}  // namespace
+}  // namespace e2e
