@@ -159,6 +159,15 @@ inline void expect_same_series(const bw::RingSeriesSet& got, const bw::RingSerie
   }
 }
 
+// A value read back from a ring-width layout file against the value it
+// should hold: the writer puts a value that rounds to 999 thousandths down as
+// 1000 (999 would read as an end marker), so 1.000 also stands for 0.999.
+inline ::testing::AssertionResult written_near(float got, double want, double tol) {
+  if (std::fabs(got - want) <= tol) return ::testing::AssertionSuccess();
+  if (std::fabs(got - 1.0) < 1e-6 && std::fabs(want - 0.999) <= tol) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "read " << got << ", expected " << want << " within " << tol;
+}
+
 // Number of series present in every year of the set.
 inline std::vector<int> depth_by_year(const bw::RingSeriesSet& set) {
   std::vector<int> depth(static_cast<size_t>(set.set_span), 0);

@@ -107,8 +107,9 @@ const char* const summary_names[4] = {"STD_Crns.txt", "SSF_Crns.txt", "STDSTB_Cr
 // The driver's files of one data set (column table, index file, spectra)
 // against the data set as loaded; returns the four index blocks for the
 // summary-file check.
-std::vector<IndexBlock> check_chronology_files(const Session& s, const std::string& base,
+std::vector<IndexBlock> check_chronology_files(const Session& s, const std::string& data_file,
                                                const bw::RingSeriesSet& data, const LabelSet& labels) {
+  const std::string base = data_file.substr(0, data_file.find('.'));
   const std::string where = base + "_crns_col.txt";
   const ColumnTable t = read_column_table(s.file(base + "_crns_col.txt"));
   EXPECT_EQ(t.header, labels.columns) << where;
@@ -137,10 +138,10 @@ std::vector<IndexBlock> check_chronology_files(const Session& s, const std::stri
     for (int h : {1, 2}) EXPECT_EQ(blk.header[size_t(h)].substr(82, 6), labels.tags[b]) << w;
     EXPECT_EQ(blk.set.series_count, 1) << w;
     if (blk.set.series_count != 1) continue;
-    // The identifier: the first 6 characters of the data file name, fewer
-    // on lines whose year needs more columns (years before -999).
+    // The identifier: the first 6 characters of the data file name (on the
+    // first line; fewer on lines whose year needs more columns).
     const std::string id = blk.set.series_ids[0].substr(0, blk.set.series_ids[0].find(' '));
-    EXPECT_TRUE(id.size() >= 4 && base.substr(0, 6).rfind(id, 0) == 0) << w << " [" << id << "]";
+    EXPECT_TRUE(id.size() >= 4 && data_file.substr(0, 6).rfind(id, 0) == 0) << w << " [" << id << "]";
     EXPECT_EQ(blk.set.first_year[0], data.set_first_year) << w;
     EXPECT_EQ(blk.set.last_year[0], data.set_last_year) << w;
     EXPECT_EQ(blk.depth, depth) << w;
@@ -261,7 +262,7 @@ TEST(WholeRun, DefaultsThenRawAverageOnASecondDataSet) {
     power_sum += p;
     const std::vector<double> t = power_transformed(v, p);
     for (size_t k = 0; k < t.size(); ++k)
-      ASSERT_NEAR(ptr.run(i)[k], t[k], 0.0006) << neth.series_ids[size_t(i)] << " position " << k << " power " << p;
+      ASSERT_TRUE(written_near(ptr.run(i)[k], t[k], 0.0006)) << neth.series_ids[size_t(i)] << " position " << k << " power " << p;
   }
   const std::string log1 = s.file("neth019_out_v48v_erida.txt");
   expect_in_order(log1,
@@ -297,13 +298,13 @@ TEST(WholeRun, DefaultsThenRawAverageOnASecondDataSet) {
     const std::vector<double> first = residual_indices(ptr.run(i), std_curves.run(i));
     const std::vector<double> last = residual_indices(ptr.run(i), ssf_curves.run(i));
     for (size_t k = 0; k < first.size(); ++k) {
-      ASSERT_NEAR(std_resids.run(i)[k], first[k], 0.004) << "first pass " << neth.series_ids[size_t(i)] << " " << k;
-      ASSERT_NEAR(ssf_resids.run(i)[k], last[k], 0.004) << "signal free " << neth.series_ids[size_t(i)] << " " << k;
+      ASSERT_TRUE(written_near(std_resids.run(i)[k], first[k], 0.004)) << "first pass " << neth.series_ids[size_t(i)] << " " << k;
+      ASSERT_TRUE(written_near(ssf_resids.run(i)[k], last[k], 0.004)) << "signal free " << neth.series_ids[size_t(i)] << " " << k;
     }
   }
   check_rbar_file(s, "neth019_Std_RBAR.txt", neth);
   check_rbar_file(s, "neth019_Ssf_RBAR.txt", neth);
-  const auto blocks1 = check_chronology_files(s, "neth019", neth, standard_labels);
+  const auto blocks1 = check_chronology_files(s, "neth019.rwl", neth, standard_labels);
 
   // The second data set: option 0 logged, the raw labels everywhere.
   expect_in_order(s.file("cana165_out_v48v_erida.txt"),
@@ -318,10 +319,157 @@ TEST(WholeRun, DefaultsThenRawAverageOnASecondDataSet) {
     check_series_file(s, std::string("cana165") + f, cana);
   check_rbar_file(s, "cana165_Raw_RBAR.txt", cana);
   check_rbar_file(s, "cana165_Ssf_RBAR.txt", cana);
-  const auto blocks2 = check_chronology_files(s, "cana165", cana, raw_labels);
+  const auto blocks2 = check_chronology_files(s, "cana165.rwl", cana, raw_labels);
 
   // Each summary file: one block per data set, in list order.
   check_summary_files(s, {blocks1, blocks2});
+}
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// _RCScurves.txt: biological age, then per pass the regional curve and its fit.
+struct RcsCurves {
+  int passes = 0;
+  std::vector<int> age;
+  std::vector<std::vector<std::string>> rc, frc;  // [pass][age-1], as written (2 decimals)
+};
+
+RcsCurves read_rcs_curves(const std::string& text) {
+  RcsCurves r;
+  auto lines = lines_of(text);
+  if (lines.empty()) return r;
+  EXPECT_EQ(lines[0].substr(0, 10), " Bio Year ");
+  r.passes = static_cast<int>(count_of(lines[0], "   RC     fRC "));
+  r.rc.resize(size_t(r.passes));
+  r.frc.resize(size_t(r.passes));
+  for (size_t k = 1; k < lines.size(); ++k) {
+    const std::string& l = lines[k];
+    EXPECT_EQ(l.size(), size_t(8 + 16 * r.passes)) << "_RCScurves.txt line " << k + 1;
+    r.age.push_back(static_cast<int>(std::lround(std::stod(l.substr(0, 8)))));
+    for (int p = 0; p < r.passes; ++p) {
+      r.rc[size_t(p)].push_back(l.substr(size_t(8 + 16 * p), 8));
+      r.frc[size_t(p)].push_back(l.substr(size_t(16 + 16 * p), 8));
+    }
+  }
+  return r;
+}
+
+// Ratios written with 3 decimals, against the two files they come from.
+void expect_ratios(const bw::RingSeriesSet& ratios, const bw::RingSeriesSet& data, const bw::RingSeriesSet& curves,
+                   const std::string& where) {
+  for (int i = 0; i < data.series_count; ++i)
+    for (size_t k = 0; k < data.run(i).size(); ++k) {
+      const double d = data.run(i)[k], c = curves.run(i)[k], r = d / c;
+      ASSERT_TRUE(written_near(ratios.run(i)[k], r, 0.0006 + 0.0005 * (1 + r) / c))
+          << where << " " << data.series_ids[size_t(i)] << " position " << k;
+    }
+}
+
+// Regional curve standardization of gp.rwl with its pith offsets, ratios,
+// and the regional curve truncated at biological age 150.
+TEST(WholeRun, RegionalCurveWithPithOffsetsAndTruncation) {
+  const int truncation = 150;
+  const Session s = run_session(
+      "rcs", {test_data("gp.rwl"), test_data("gp_pith_offsets.txt")}, "gp.rwl\n",
+      // format, ratios, selection, RCS, its stiffness, the pith offset file
+      // (single column, no header lines), mean, RBAR, stabilization,
+      // convergence
+      "\nR\n\n-2\n\nT\ngp_pith_offsets.txt\n1\n0\n\n\n\n\n"
+      // review: same curve, truncate at 150; review again: accept, no
+      // truncation, no per-series plots
+      "F\nT\n" + std::to_string(truncation) + "\n\n\n\n" +
+          // the two stabilization reviews, no final detrending, no other
+          // curve fit, reuse; quit
+          std::string(6, '\n'));
+  ASSERT_EQ(s.run.status, 0) << s.run.out;
+
+  const bw::RingSeriesSet gp = read_tucson(testutil::read_file(test_data("gp.rwl")), "mr", "gp.rwl");
+  ASSERT_EQ(gp.series_count, 58);
+  std::vector<int> offset;
+  {
+    std::istringstream in(testutil::read_file(test_data("gp_pith_offsets.txt")));
+    for (int v; in >> v;) offset.push_back(v);
+  }
+  ASSERT_EQ(offset.size(), 58u);
+  const int minpith = *std::min_element(offset.begin(), offset.end());
+  int nrc = 0;
+  for (int i = 0; i < gp.series_count; ++i) nrc = std::max(nrc, offset[size_t(i)] + gp.year_count[size_t(i)]);
+
+  const std::set<std::string> inputs = {"list.txt", "gp.rwl", "gp_pith_offsets.txt"};
+  std::set<std::string> want = inputs;
+  for (const char* f : summary_names) want.insert(f);
+  for (const char* f : {"_out_v48v_erida.txt", "_crns_col.txt", "_crns_tuc.txt", "_spectra.txt", "_STD_RAW_Data.txt",
+                        "_STD_RAW_Curves.txt", "_STD_RAW_Ratios.txt", "_Std_RBAR.txt", "_SSF_RAW_Data.txt",
+                        "_SSF_RAW_Curves.txt", "_SSF_RAW_Ratios.txt", "_Ssf_RBAR.txt", "_RCScurves.txt"})
+    want.insert(std::string("gp") + f);
+  want.insert("stdin.txt");
+  want.insert("stdout.txt");
+  EXPECT_EQ(files_in(s.dir), want);
+  expect_clean_outputs(s, inputs);
+
+  // The dialogue: offsets read, the common interval shown before the
+  // truncation age, the review asked again after it.
+  expect_in_order(s.run.out,
+                  {"Use a pith offset file?", " Reading offset file: gp_pith_offsets.txt",
+                   "Different RCS detrending?", "Truncate Regional Curve?", "**  Optimum common interval:",
+                   "in the estimation of the Regional model", "Different RCS detrending?",
+                   "Truncate Regional Curve?", "Plot lots of tree rings?", "Final RCS chronology detrending?",
+                   "Want to try a different curve fit option?", "Normal termination of program"},
+                  "console");
+  EXPECT_EQ(count_of(s.run.out, "Different RCS detrending?"), 2u);
+  expect_in_order(s.file("gp_out_v48v_erida.txt"),
+                  {"\n TREE-RING INDICES ARE CALCULATED AS RATIOS OF EXPECTED GROWTH\n",
+                   "\n CURVE FIT OPTION:\n REGIONAL CURVE STANDARDIZATION (RCS):  OPT   -2\n",
+                   "\n CONSTANT ADDED TO ALL MEASUREMENTS TO AID CONVERGENCE(?):       0.000\n",
+                   "\n FINAL ITERATION WITH CONVERGENCE (<0.0001 CHANGE): "},
+                  "gp run log");
+
+  // The regional curves: one line per biological age up to the oldest ring
+  // (pith offset plus length), and in every pass the fitted curve held at
+  // its value at the truncation age beyond it.
+  const RcsCurves rcs = read_rcs_curves(s.file("gp_RCScurves.txt"));
+  ASSERT_GE(rcs.passes, 2);
+  ASSERT_EQ(rcs.age.size(), size_t(nrc));
+  for (int a = 1; a <= nrc; ++a) ASSERT_EQ(rcs.age[size_t(a - 1)], a);
+  for (int p = 0; p < rcs.passes; ++p) {
+    const auto& f = rcs.frc[size_t(p)];
+    const std::string held = f[size_t(minpith + truncation - 1)];
+    for (int a = minpith + truncation + 1; a <= nrc; ++a)
+      ASSERT_EQ(f[size_t(a - 1)], held) << "pass " << p + 1 << " age " << a;
+    EXPECT_NE(std::count(f.begin(), f.begin() + minpith + truncation, held), minpith + truncation)
+        << "pass " << p + 1 << ": the fit before the truncation age is flat";
+  }
+
+  // Every series' first-pass curve is the accepted regional fit at its
+  // biological ages (pith offset + ring number), and its indices are the
+  // measurements divided by that curve; likewise for the last pass and the
+  // signal-free files.
+  const bw::RingSeriesSet data = check_series_file(s, "gp_STD_RAW_Data.txt", gp);
+  const bw::RingSeriesSet curves = check_series_file(s, "gp_STD_RAW_Curves.txt", gp);
+  const bw::RingSeriesSet ratios = check_series_file(s, "gp_STD_RAW_Ratios.txt", gp);
+  check_series_file(s, "gp_SSF_RAW_Data.txt", gp);
+  const bw::RingSeriesSet ssf_curves = check_series_file(s, "gp_SSF_RAW_Curves.txt", gp);
+  const bw::RingSeriesSet ssf_ratios = check_series_file(s, "gp_SSF_RAW_Ratios.txt", gp);
+  for (int i = 0; i < gp.series_count; ++i) {
+    const std::string& id = gp.series_ids[size_t(i)];
+    for (size_t k = 0; k < gp.run(i).size(); ++k) {
+      ASSERT_TRUE(written_near(data.run(i)[k], gp.run(i)[k], 0.0006)) << id << " position " << k;
+      const size_t age = size_t(offset[size_t(i)]) + k;  // 0-based
+      ASSERT_TRUE(written_near(curves.run(i)[k], std::stod(rcs.frc[0][age]), 0.0056)) << id << " position " << k;
+      ASSERT_TRUE(written_near(ssf_curves.run(i)[k], std::stod(rcs.frc[size_t(rcs.passes - 1)][age]), 0.0056))
+          << id << " position " << k;
+    }
+  }
+  expect_ratios(ratios, data, curves, "gp_STD_RAW_Ratios.txt");
+  expect_ratios(ssf_ratios, data, ssf_curves, "gp_SSF_RAW_Ratios.txt");
+
+  check_rbar_file(s, "gp_Std_RBAR.txt", gp);
+  check_rbar_file(s, "gp_Ssf_RBAR.txt", gp);
+  check_summary_files(s, {check_chronology_files(s, "gp.rwl", gp, standard_labels)});
 }
 
 }  // namespace
