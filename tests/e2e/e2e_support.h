@@ -44,11 +44,19 @@ struct Session {
   bool has(const std::string& name) const { return fs::exists(dir / name); }
 };
 
-inline Session run_session(const std::string& name, const std::vector<fs::path>& inputs,
+// An input file and the name it gets in the run directory.
+struct Input {
+  fs::path from;
+  std::string as;
+  Input(const fs::path& p) : from(p), as(p.filename().string()) {}  // NOLINT: same name
+  Input(const fs::path& p, std::string name) : from(p), as(std::move(name)) {}
+};
+
+inline Session run_session(const std::string& name, const std::vector<Input>& inputs,
                            const std::string& list, const std::string& answers) {
   Session s;
   s.dir = testutil::fresh_dir("e2e_" + name);
-  for (const auto& p : inputs) fs::copy_file(p, s.dir / p.filename());
+  for (const auto& in : inputs) fs::copy_file(in.from, s.dir / in.as);
   testutil::write_file(s.dir / "list.txt", list);
   s.run = testutil::run_in(s.dir, "list.txt\n" + answers, headless);
   return s;

@@ -363,8 +363,10 @@ void expect_ratios(const bw::RingSeriesSet& ratios, const bw::RingSeriesSet& dat
                    const std::string& where) {
   for (int i = 0; i < data.series_count; ++i)
     for (size_t k = 0; k < data.run(i).size(); ++k) {
+      // A curve read as 1.000 may have been 0.9985 (written_near).
       const double d = data.run(i)[k], c = curves.run(i)[k], r = d / c;
-      ASSERT_TRUE(written_near(ratios.run(i)[k], r, 0.0006 + 0.0005 * (1 + r) / c))
+      const double c_error = std::fabs(c - 1.0) < 1e-6 ? 0.0015 : 0.0005;
+      ASSERT_TRUE(written_near(ratios.run(i)[k], r, 0.0006 + (0.0005 + c_error * r) / c))
           << where << " " << data.series_ids[size_t(i)] << " position " << k;
     }
 }
@@ -470,6 +472,182 @@ TEST(WholeRun, RegionalCurveWithPithOffsetsAndTruncation) {
   check_rbar_file(s, "gp_Std_RBAR.txt", gp);
   check_rbar_file(s, "gp_Ssf_RBAR.txt", gp);
   check_summary_files(s, {check_chronology_files(s, "gp.rwl", gp, standard_labels)});
+}
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// The constant lines of one engine loop: the first try, then each restart.
+std::vector<std::string> constant_lines(int restarts) {
+  std::vector<std::string> lines;
+  for (int r = 0; r <= restarts; ++r)
+    lines.push_back(" CONSTANT ADDED TO ALL MEASUREMENTS TO AID CONVERGENCE(?):    " + fmt_f(0.1 * r, 8, 3) + "\n");
+  return lines;
+}
+
+// The files of one data set with ratios and without RCS.
+void add_ratio_files(std::set<std::string>& names, const std::string& base) {
+  for (const char* f : {"_out_v48v_erida.txt", "_crns_col.txt", "_crns_tuc.txt", "_spectra.txt", "_STD_RAW_Data.txt",
+                        "_STD_RAW_Curves.txt", "_STD_RAW_Ratios.txt", "_Std_RBAR.txt", "_SSF_RAW_Data.txt",
+                        "_SSF_RAW_Curves.txt", "_SSF_RAW_Ratios.txt", "_Ssf_RBAR.txt"})
+    names.insert(base + f);
+}
+
+// Signal-free ratios of an attempt run with the constant c: measurements
+// plus c over curve plus c, then rescaled about their mean to the spread
+// that the series' first-pass indices (made without a constant) have.
+void expect_restart_ratios(const bw::RingSeriesSet& ssf_ratios, const bw::RingSeriesSet& data,
+                           const bw::RingSeriesSet& ssf_curves, const bw::RingSeriesSet& std_ratios, double c,
+                           const std::string& where) {
+  for (int i = 0; i < data.series_count; ++i) {
+    const auto x = data.run(i), crv = ssf_curves.run(i);
+    std::vector<double> u(x.size());
+    for (size_t k = 0; k < x.size(); ++k) u[k] = (x[k] + c) / (crv[k] + c);
+    double mu, su, m0, target;
+    mean_sd(u, mu, su);
+    const auto first = std_ratios.run(i);
+    mean_sd(std::vector<double>(first.begin(), first.end()), m0, target);
+    for (size_t k = 0; k < u.size(); ++k)
+      ASSERT_TRUE(written_near(ssf_ratios.run(i)[k], (u[k] - mu) / su * target + mu, 0.0025))
+          << where << " " << data.series_ids[size_t(i)] << " position " << k;
+  }
+}
+
+// Two data sets whose signal-free iteration rises again after every restart
+// (ratios, 20-year spline): the first keeps the results of its last restart;
+// the second is then fitted again with the horizontal line through the mean,
+// which must start afresh, without a constant.
+TEST(WholeRun, RestartsRunOutThenADifferentCurveFit) {
+  const Session s = run_session(
+      "restarts", {test_data("neth019.rwl"), Input(test_data("neth019.rwl"), "second.rwl")},
+      "neth019.rwl\nsecond.rwl\n",
+      // data set 1: format, ratios, selection, 20-year spline, mean, RBAR,
+      // stabilization, convergence; first-pass stabilization review, the
+      // wait after the restarts ran out, signal-free stabilization review;
+      // no other curve fit; the next data set not the same way
+      "\nR\n\n20\n\n\n\n\n" "\n\n\n" "n\nN\n"
+      // data set 2: format, selection, 20-year spline, the three answers of
+      // the engine; another curve fit: option 6, its two stabilization
+      // reviews, no final detrending; no further fit; reuse; quit
+      "\n\n20\n" "\n\n\n" "y\n6\n" "\n\n\n" "n\n\n\n");
+  ASSERT_EQ(s.run.status, 0) << s.run.out;
+
+  const bw::RingSeriesSet neth = read_tucson(testutil::read_file(test_data("neth019.rwl")), "mr", "neth019.rwl");
+  const std::set<std::string> inputs = {"list.txt", "neth019.rwl", "second.rwl"};
+  std::set<std::string> want = inputs;
+  for (const char* f : summary_names) want.insert(f);
+  add_ratio_files(want, "neth019");
+  add_ratio_files(want, "second");
+  want.insert("stdin.txt");
+  want.insert("stdout.txt");
+  EXPECT_EQ(files_in(s.dir), want);
+  expect_clean_outputs(s, inputs);
+
+  const std::string rise = "WARNING: CONVERGENCE TESTS ARE NOT MONOTONIC DECREASING, ITER:";
+  const std::vector<std::string> ran_out = {
+      "\n OKAY, ADDING A CONSTANT TO THE DATA USUALLY RESULTS IN CONVERGENCE\n"
+      " EVENTUALLY WHEN USING FLEXIBLE DATA-ADAPTIVE CURVE FITS LIKE THE\n"
+      " SPLINE OR FRIEDMAN SMOOTHER. BUT NOT THIS TIME. EVEN SO, THE FINAL\n"
+      " CONVERGENCE TRACE MAY BE CLOSE ENOUGH TO FLAT TO BE ACCEPTABLE.\n",
+      " Hit return to continue ...", "\n Final iteration with convergence (<0.0001 change): "};
+
+  // Data set 1: the constants 0.0 to 1.0, eleven rises, the message when the
+  // restarts ran out, then the results of the last restart.
+  {
+    const std::string log = s.file("neth019_out_v48v_erida.txt");
+    std::vector<std::string> order = {"\n SPLINE FILTER IN YEARS (FIXED) .GE. 10:  OPT   20\n"};
+    for (const auto& l : constant_lines(10)) order.push_back(l);
+    order.push_back("\n FINAL ITERATION WITH CONVERGENCE (<0.0001 CHANGE): ");
+    expect_in_order(log, order, "neth019 run log");
+    EXPECT_EQ(count_of(log, "CONSTANT ADDED"), 11u);
+    EXPECT_EQ(count_of(log, rise), 11u);
+    const size_t console_end = s.run.out.find("Data set number   2");
+    const std::string console = s.run.out.substr(0, console_end);
+    std::vector<std::string> shown = constant_lines(10);
+    shown.insert(shown.end(), ran_out.begin(), ran_out.end());
+    expect_in_order(console, shown, "console, data set 1");
+    EXPECT_EQ(count_of(console, rise), 11u);
+    EXPECT_EQ(count_of(console, "OKAY, LET US BEGIN:"), 1u);
+
+    const bw::RingSeriesSet data = check_series_file(s, "neth019_STD_RAW_Data.txt", neth);
+    const bw::RingSeriesSet curves = check_series_file(s, "neth019_STD_RAW_Curves.txt", neth);
+    const bw::RingSeriesSet ratios = check_series_file(s, "neth019_STD_RAW_Ratios.txt", neth);
+    check_series_file(s, "neth019_SSF_RAW_Data.txt", neth);
+    const bw::RingSeriesSet ssf_curves = check_series_file(s, "neth019_SSF_RAW_Curves.txt", neth);
+    const bw::RingSeriesSet ssf_ratios = check_series_file(s, "neth019_SSF_RAW_Ratios.txt", neth);
+    for (int i = 0; i < neth.series_count; ++i)
+      for (size_t k = 0; k < neth.run(i).size(); ++k)
+        ASSERT_TRUE(written_near(data.run(i)[k], neth.run(i)[k], 0.0006)) << neth.series_ids[size_t(i)];
+    // First-pass files are those of the first try (no constant); the
+    // signal-free files those of the last restart (constant 1.0).
+    expect_ratios(ratios, data, curves, "neth019_STD_RAW_Ratios.txt");
+    expect_restart_ratios(ssf_ratios, data, ssf_curves, ratios, 1.0, "neth019_SSF_RAW_Ratios.txt");
+  }
+  const auto blocks1 = check_chronology_files(s, "neth019.rwl", neth, standard_labels);
+
+  // Data set 2: the restarts run out again, then option 6 starts at the
+  // constant 0.000 and writes its own files over those of the first fit;
+  // the data set keeps its number.
+  {
+    const std::string log = s.file("second_out_v48v_erida.txt");
+    std::vector<std::string> order = {"\n Data set number   2 being processed: second.rwl",
+                                      "\n SPLINE FILTER IN YEARS (FIXED) .GE. 10:  OPT   20\n"};
+    for (const auto& l : constant_lines(10)) order.push_back(l);
+    order.push_back("\n FINAL ITERATION WITH CONVERGENCE (<0.0001 CHANGE): ");
+    const std::string changed = "\n **************************************************\n\n"
+                                " SIGNAL FREE CURVE FIT OPTION CHANGED FOR DATA SET:   2\n\n"
+                                " **************************************************\n";
+    order.push_back(changed);
+    order.push_back("\n CURVE FIT OPTION:\n HORIZONTAL LINE THROUGH MEAN:  OPT    6\n");
+    order.push_back("\n" + constant_lines(0)[0]);
+    order.push_back("\n FINAL ITERATION WITH CONVERGENCE (<0.0001 CHANGE): ");
+    expect_in_order(log, order, "second run log");
+    const std::string after = log.substr(std::min(log.size(), log.find("OPTION CHANGED FOR DATA SET")));
+    EXPECT_EQ(count_of(after, "CONSTANT ADDED"), 1u) << after;
+    EXPECT_EQ(count_of(after, rise), 0u);
+
+    const std::string console = s.run.out.substr(std::min(s.run.out.size(), s.run.out.find("Data set number   2")));
+    std::vector<std::string> shown = constant_lines(10);
+    shown.insert(shown.end(), ran_out.begin(), ran_out.end());
+    shown.push_back("Want to try a different curve fit option? y/<n> ==> ");
+    shown.push_back(changed);
+    shown.push_back("General Curve fit options:");
+    shown.push_back("\n" + constant_lines(0)[0] + "\n OKAY, LET US BEGIN:\n");
+    shown.push_back("Want to try a different curve fit option? y/<n> ==> ");
+    shown.push_back("Detrend the next data set in the same way?");
+    expect_in_order(console, shown, "console, data set 2");
+    EXPECT_EQ(count_of(s.run.out, "being processed:"), 2u);
+    // Data set 2 asks the curve fit only: the other options stay.
+    EXPECT_EQ(count_of(console, "How to calculate the mean chronology"), 0u);
+
+    // Option 6 in the first pass: every curve is the series' mean, the
+    // indices the measurements over it (so no constant was added).
+    const bw::RingSeriesSet data = check_series_file(s, "second_STD_RAW_Data.txt", neth);
+    const bw::RingSeriesSet curves = check_series_file(s, "second_STD_RAW_Curves.txt", neth);
+    const bw::RingSeriesSet ratios = check_series_file(s, "second_STD_RAW_Ratios.txt", neth);
+    check_series_file(s, "second_SSF_RAW_Data.txt", neth);
+    const bw::RingSeriesSet ssf_curves = check_series_file(s, "second_SSF_RAW_Curves.txt", neth);
+    const bw::RingSeriesSet ssf_ratios = check_series_file(s, "second_SSF_RAW_Ratios.txt", neth);
+    for (int i = 0; i < neth.series_count; ++i) {
+      const auto run = neth.run(i);
+      double mean = 0;
+      for (float v : run) mean += v;
+      mean /= double(run.size());
+      for (size_t k = 0; k < run.size(); ++k) {
+        ASSERT_TRUE(written_near(data.run(i)[k], run[k], 0.0006)) << neth.series_ids[size_t(i)];
+        ASSERT_TRUE(written_near(curves.run(i)[k], mean, 0.0006)) << neth.series_ids[size_t(i)];
+        ASSERT_TRUE(written_near(ratios.run(i)[k], run[k] / mean, 0.0006)) << neth.series_ids[size_t(i)];
+        // The signal-free curve is a horizontal line too.
+        ASSERT_EQ(ssf_curves.run(i)[k], ssf_curves.run(i)[0]) << neth.series_ids[size_t(i)];
+      }
+    }
+    expect_ratios(ssf_ratios, data, ssf_curves, "second_SSF_RAW_Ratios.txt");
+  }
+  const auto blocks2 = check_chronology_files(s, "second.rwl", neth, standard_labels);
+  check_summary_files(s, {blocks1, blocks2});
 }
 
 }  // namespace
