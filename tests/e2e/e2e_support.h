@@ -52,12 +52,18 @@ struct Input {
   Input(const fs::path& p, std::string name) : from(p), as(std::move(name)) {}
 };
 
-inline Session run_session(const std::string& name, const std::vector<Input>& inputs,
-                           const std::string& list, const std::string& answers) {
+// A fresh run directory with the inputs and the list file "list.txt".
+inline Session prepare_session(const std::string& name, const std::vector<Input>& inputs, const std::string& list) {
   Session s;
   s.dir = testutil::fresh_dir("e2e_" + name);
   for (const auto& in : inputs) fs::copy_file(in.from, s.dir / in.as);
   testutil::write_file(s.dir / "list.txt", list);
+  return s;
+}
+
+inline Session run_session(const std::string& name, const std::vector<Input>& inputs,
+                           const std::string& list, const std::string& answers) {
+  Session s = prepare_session(name, inputs, list);
   s.run = testutil::run_in(s.dir, "list.txt\n" + answers, headless);
   return s;
 }
