@@ -59,6 +59,8 @@ TEST(EndOfInput, AtQuestionsAllThroughTheDialogue) {
       // the engine
       {"first-pass stabilization review", L + defaults, "Happy with this spline stabilization? <Y>/N", "",
        " CONSTANT ADDED TO ALL MEASUREMENTS"},
+      {"stabilization menu of the review", L + defaults + "N\n", "Smoothing spline (fixed Yrs cutoff)  >+9", "",
+       " DEFAULT AGE-DEPENDENT SPLINE VARIANCE STABILIZATION APPLIED"},
       {"signal-free stabilization review", L + defaults + "\n", "Happy with this spline stabilization? <Y>/N", "",
        " FINAL ITERATION WITH CONVERGENCE"},
       {"regional curve: different detrending?", L + rcs, "Different RCS detrending? [T]rue or <[F]>alse"},
