@@ -3,7 +3,10 @@
 // from and against the other files of the run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,14 +22,10 @@ std::string fmt_f(double v, int width, int decimals) {
   std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, v);
   return buf;
 }
-std::string fmt_i(int v, int width) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%*d", width, v);
-  return buf;
-}
 
 // ---------------------------------------------------------------------------
-// Independent computations, from the published formulas.
+// Independent computations: the formulas, worked out here in double
+// precision rather than taken from the program.
 
 // The adaptive power of a series: the line of log spread on log level, p = 1
 // minus its slope, limited to 0 (below 0.05) .. 1.
@@ -314,9 +313,17 @@ TEST(WholeRun, DefaultsThenRawAverageOnASecondDataSet) {
                    "\n THE SERIES HAVE HAD ADAPTIVE POWER TRANSFORMATIONS APPLIED\n",
                    "\n FINAL ITERATION WITH CONVERGENCE (<0.0001 CHANGE): "},
                   "cana165 run log");
-  for (const char* f : {"_STD_PTR_Data.txt", "_STD_PTR_Curves.txt", "_SSF_PTR_Data.txt", "_SSF_PTR_Curves.txt",
-                        "_SSF_PTR_Resids.txt"})
+  for (const char* f : {"_SSF_PTR_Data.txt", "_SSF_PTR_Curves.txt", "_SSF_PTR_Resids.txt"})
     check_series_file(s, std::string("cana165") + f, cana);
+  // Option 0: the first-pass curve of every series is its mean.
+  const bw::RingSeriesSet cana_data = check_series_file(s, "cana165_STD_PTR_Data.txt", cana);
+  const bw::RingSeriesSet cana_curves = check_series_file(s, "cana165_STD_PTR_Curves.txt", cana);
+  for (int i = 0; i < cana.series_count; ++i) {
+    double mean = 0;
+    for (float v : cana_data.run(i)) mean += v;
+    mean /= double(cana_data.run(i).size());
+    for (float c : cana_curves.run(i)) ASSERT_TRUE(written_near(c, mean, 0.0011)) << cana.series_ids[size_t(i)];
+  }
   check_rbar_file(s, "cana165_Raw_RBAR.txt", cana);
   check_rbar_file(s, "cana165_Ssf_RBAR.txt", cana);
   const auto blocks2 = check_chronology_files(s, "cana165.rwl", cana, raw_labels);
@@ -325,11 +332,7 @@ TEST(WholeRun, DefaultsThenRawAverageOnASecondDataSet) {
   check_summary_files(s, {blocks1, blocks2});
 }
 
-}  // namespace
-}  // namespace e2e
-
-namespace e2e {
-namespace {
+// ---------------------------------------------------------------------------
 
 // _RCScurves.txt: biological age, then per pass the regional curve and its fit.
 struct RcsCurves {
@@ -474,11 +477,7 @@ TEST(WholeRun, RegionalCurveWithPithOffsetsAndTruncation) {
   check_summary_files(s, {check_chronology_files(s, "gp.rwl", gp, standard_labels)});
 }
 
-}  // namespace
-}  // namespace e2e
-
-namespace e2e {
-namespace {
+// ---------------------------------------------------------------------------
 
 // The constant lines of one engine loop: the first try, then each restart.
 std::vector<std::string> constant_lines(int restarts) {
