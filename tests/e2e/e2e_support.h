@@ -56,7 +56,10 @@ struct Input {
 inline Session prepare_session(const std::string& name, const std::vector<Input>& inputs, const std::string& list) {
   Session s;
   s.dir = testutil::fresh_dir("e2e_" + name);
-  for (const auto& in : inputs) fs::copy_file(in.from, s.dir / in.as);
+  for (const auto& in : inputs) {
+    fs::create_directories((s.dir / in.as).parent_path());
+    fs::copy_file(in.from, s.dir / in.as);
+  }
   testutil::write_file(s.dir / "list.txt", list);
   return s;
 }

@@ -194,12 +194,15 @@ void check_summary_files(const Session& s, const std::vector<std::vector<IndexBl
 
 // ---------------------------------------------------------------------------
 
-// A list of two data sets: the first with every question answered by
-// Return (residuals of power-transformed data, age-dependent spline), the
-// second with "N" at the reuse question and option 0 (raw data average).
+// A list of two data sets: the first, in a folder, with every question
+// answered by Return (residuals of power-transformed data, age-dependent
+// spline), the second with "N" at the reuse question and option 0 (raw data
+// average). Every file is written in the run directory, named after the data
+// file's own name.
 TEST(WholeRun, DefaultsThenRawAverageOnASecondDataSet) {
   const Session s = run_session(
-      "defaults", {test_data("neth019.rwl"), test_data("cana165.rwl")}, "neth019.rwl\ncana165.rwl\n",
+      "defaults", {Input(test_data("neth019.rwl"), "data/neth019.rwl"), test_data("cana165.rwl")},
+      "data/neth019.rwl\ncana165.rwl\n",
       // data set 1: format, index mode, power, selection, curve fit, stiffness,
       // end, mean, RBAR, stabilization, convergence; the two stabilization
       // reviews; no other curve fit; reuse: N
@@ -217,7 +220,7 @@ TEST(WholeRun, DefaultsThenRawAverageOnASecondDataSet) {
   // Exactly these files: per data set the run log, the driver's three files
   // and the engine's; PTR names for the power-transformed residuals; option
   // 0 writes no first-pass index file and names its RBAR table "Raw".
-  const std::set<std::string> inputs = {"list.txt", "neth019.rwl", "cana165.rwl"};
+  const std::set<std::string> inputs = {"list.txt", "cana165.rwl"};
   std::set<std::string> want = inputs;
   for (const char* f : summary_names) want.insert(f);
   for (const char* f : {"_out_v48v_erida.txt", "_crns_col.txt", "_crns_tuc.txt", "_spectra.txt", "_STD_PTR_Data.txt",
@@ -236,13 +239,13 @@ TEST(WholeRun, DefaultsThenRawAverageOnASecondDataSet) {
   // Console: both data sets numbered, the index question once, the curve-fit
   // menu for both, the reuse answers, the normal end.
   expect_in_order(s.run.out,
-                  {"Data set number   1 being processed: neth019.rwl", "Compute Indices by [R]atios",
+                  {"Data set number   1 being processed: data/neth019.rwl", "Compute Indices by [R]atios",
                    "Power transform data?", "General Curve fit options:"},
                   "console");
   EXPECT_EQ(count_of(s.run.out, "Compute Indices by [R]atios"), 1u);
   EXPECT_EQ(count_of(s.run.out, "General Curve fit options:"), 2u);
   expect_in_order(s.run.out,
-                  {"Data set number   1 being processed: neth019.rwl", "Want to try a different curve fit option?",
+                  {"Data set number   1 being processed: data/neth019.rwl", "Want to try a different curve fit option?",
                    "Different signal free curve fit option used next",
                    "Data set number   2 being processed: cana165.rwl", "Perform raw data indices running rbar",
                    "Same signal free curve fit option used next:     0",
@@ -265,7 +268,7 @@ TEST(WholeRun, DefaultsThenRawAverageOnASecondDataSet) {
   }
   const std::string log1 = s.file("neth019_out_v48v_erida.txt");
   expect_in_order(log1,
-                  {"\n Data set number   1 being processed: neth019.rwl",
+                  {"\n Data set number   1 being processed: data/neth019.rwl",
                    "\n DATA TITLE: " + neth.header_lines[0] + "\n",
                    " TOTAL SERIES READ IN:           14  -324    30   355",
                    "\n TREE-RING INDICES ARE CALCULATED AS RESIDUALS FROM EXPECTED GROWTH\n"
