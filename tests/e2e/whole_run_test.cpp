@@ -150,15 +150,15 @@ std::vector<IndexBlock> check_chronology_files(const Session& s, const std::stri
   }
 
   // Spectra: the years with at least 5 series, lag n / 3, frequencies 0 to 0.5.
-  const std::string spec = base + "_spectra.txt";
-  const auto lines = lines_of(s.file(spec));
-  EXPECT_EQ(lines.empty() ? "" : lines[0], labels.spectra) << spec;
+  const std::string spectra_file = base + "_spectra.txt";
+  const auto lines = lines_of(s.file(spectra_file));
+  EXPECT_EQ(lines.empty() ? "" : lines[0], labels.spectra) << spectra_file;
   const int n = int(std::count_if(depth.begin(), depth.end(), [](int d) { return d >= 5; }));
   const int lag = n <= 1000 ? n / 3 : n / 5;
-  EXPECT_EQ(lines.size(), static_cast<size_t>(lag + 2)) << spec << " with " << n << " years";
+  EXPECT_EQ(lines.size(), static_cast<size_t>(lag + 2)) << spectra_file << " with " << n << " years";
   for (size_t j = 1; j < lines.size(); ++j) {
-    EXPECT_EQ(lines[j].size(), 39u) << spec << ": " << lines[j];
-    EXPECT_NEAR(std::stod(lines[j].substr(0, 9)), double(j - 1) / (2.0 * lag), 0.000011) << spec << ": " << lines[j];
+    EXPECT_EQ(lines[j].size(), 39u) << spectra_file << ": " << lines[j];
+    EXPECT_NEAR(std::stod(lines[j].substr(0, 9)), double(j - 1) / (2.0 * lag), 0.000011) << spectra_file << ": " << lines[j];
   }
   return blocks;
 }
