@@ -654,3 +654,29 @@ TEST(WholeRun, RestartsRunOutThenADifferentCurveFit) {
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// A regional-curve fit, then "Want to try a different curve fit option?"
+// answered yes with the raw data average: the folder holds the second fit's
+// files only, none of the first fit's that the second does not write.
+TEST(WholeRun, AnotherCurveFitLeavesNoFilesOfTheFirst) {
+  std::string answers = "\n\n\n\n-2\n";
+  for (int k = 0; k < 12; ++k) answers += "\n";  // RCS questions, options, review, stabilization
+  answers += "y\n0\n";
+  for (int k = 0; k < 10; ++k) answers += "\n";
+  const Session s = run_session("refit_files", {test_data("neth019.rwl")}, "neth019.rwl\n", answers);
+  ASSERT_EQ(s.run.status, 0) << s.run.out;
+  EXPECT_EQ(count_of(s.run.out, "Different RCS detrending?"), 1u);
+  EXPECT_EQ(count_of(s.run.out, "SIGNAL FREE CURVE FIT OPTION CHANGED FOR DATA SET"), 1u);
+  for (const char* gone : {"neth019_RCScurves.txt", "neth019_STD_PTR_Resids.txt", "neth019_Std_RBAR.txt"})
+    EXPECT_FALSE(s.has(gone)) << gone;
+  for (const char* kept : {"neth019_Raw_RBAR.txt", "neth019_STD_PTR_Data.txt", "neth019_STD_PTR_Curves.txt",
+                           "neth019_SSF_PTR_Resids.txt", "neth019_Ssf_RBAR.txt", "neth019_spectra.txt",
+                           "neth019_crns_col.txt", "neth019_crns_tuc.txt"})
+    EXPECT_TRUE(s.has(kept)) << kept;
+}
+
+}  // namespace
+}  // namespace e2e
