@@ -12,8 +12,12 @@
 #include <vector>
 
 #include "core/console.h"
+#include "driver/batch.h"
+#include "driver/engine_loop.h"
+#include "driver/options_dialogue.h"
 #include "engine/engine.h"
 #include "input/tucson.h"
+#include "plots/recording_layer.h"
 #include "signal_free_fixture.h"
 
 namespace {
@@ -118,7 +122,7 @@ TEST(RcsEngine, GpWithPithOffsets) {
     minpith = std::min(minpith, pith[static_cast<size_t>(i)]);
   }
 
-  bw::RunOptions opt = rcs_options(-2, 0.001f);
+  bw::RunOptions opt = rcs_options(-2, 0.0001f);
   opt.mean_method = 2;
   bw::EngineState st;
   auto r = run_to_the_end(set, opt, st, pith);
@@ -221,6 +225,105 @@ TEST(RcsEngine, NegativeRegionalCurveAtOldAges) {
     }
   for (const char* f : {"site_STD_RAW_Ratios.txt", "site_SSF_RAW_Ratios.txt", "site_RCScurves.txt"})
     EXPECT_EQ(sftest_fixture::read_file(f).find('*'), std::string::npos) << f;
+}
+
+// Top titles of the recorded pages (and the texts written beside the
+// plots, where the line plots put their titles), in drawing order.
+std::vector<std::string> titles(const bw::RecordingLayer& layer) {
+  std::vector<std::string> t;
+  for (const auto& r : layer.records) {
+    if (r.op == "lab" && !r.text[2].empty()) t.push_back(r.text[2]);
+    if (r.op == "mtex") t.push_back(r.text[1]);
+  }
+  return t;
+}
+
+size_t count_title(const std::vector<std::string>& t, const std::string& what) {
+  return static_cast<size_t>(std::count(t.begin(), t.end(), what));
+}
+
+std::vector<SeriesData> small_rcs_set() {
+  return {growth_series("A", 1900, 40, 1.5f, 0), growth_series("B", 1905, 40, 1.1f, 1),
+          growth_series("C", 1910, 40, 0.9f, 2), growth_series("D", 1903, 35, 1.2f, 3)};
+}
+
+// A restart attempt on the regional-curve path asks the review questions
+// again and draws the review plot and the first-pass index plot, but none of
+// the other first-pass plots.
+TEST(RcsEngine, RestartAttemptReviewsAgain) {
+  sftest_fixture::TempDir dir("rcs_restart");
+  const auto series = small_rcs_set();
+  bw::RunOptions opt = rcs_options(-2, 0.0001f);
+  bw::EngineState st;
+  auto first = sftest_fixture::run_engine(sftest_fixture::make_set(series), opt, st);
+  ASSERT_FALSE(first.ended);
+  opt.retry_count = 1;
+  opt.added_constant = 0.1f;
+  opt.curve_option = -2;
+  const auto set = sftest_fixture::make_set(series, 0.1f);
+  std::istringstream in(std::string(200, '\n'));
+  std::ostringstream out, log;
+  bw::Console con(in, out);
+  bw::RecordingLayer plots(con, bw::PlotMode::files);
+  const std::vector<int> pith = {0, 4, 2, 7};
+  const bw::EngineInput input{set, "site.rwl", pith, 1};
+  bw::run_signal_free(con, log, input, opt, st, plots);
+  const std::string console = out.str();
+  for (const char* q : {"Different RCS detrending?", "Truncate Regional Curve?", "Plot lots of tree rings?"})
+    EXPECT_NE(console.find(q), std::string::npos) << q;
+  const auto t = titles(plots);
+  ASSERT_GE(t.size(), 3u);
+  EXPECT_EQ(t[0], "Initial RC and MVF fit");
+  EXPECT_EQ(t[1], "First Detrending");
+  EXPECT_EQ(t[2], "Average Indices");
+  EXPECT_EQ(count_title(t, "Mean Segment Length And Mean Tree Age"), 0u);
+  EXPECT_EQ(count_title(t, "Original Non-Variance Stabilized Standard Indices"), 0u);
+  EXPECT_EQ(st.rcs.minpith, 0);
+  EXPECT_EQ(st.rcs.nrc, 44);  // series B: offset 4 and 40 rings
+}
+
+// The driver's path back to the regional-curve menu with the real engine:
+// "x" to the review ends the first call, the menu's answer (code 6) starts
+// a fresh call, which runs to the end; the segment-length plot is drawn by
+// the first call only.
+TEST(RcsEngine, AnotherCurveThroughTheDriverLoop) {
+  sftest_fixture::TempDir dir("rcs_driver_reselect");
+  std::istringstream in("x\n6\n" + std::string(200, '\n'));
+  std::ostringstream out;
+  bw::Console con(in, out);
+  bw::DriverState st;
+  st.set = sftest_fixture::make_set(small_rcs_set());
+  st.backup = st.set.values;
+  auto layer = std::make_unique<bw::RecordingLayer>(con, bw::PlotMode::files);
+  const bw::RecordingLayer& plots = *layer;
+  st.plots = std::move(layer);
+  st.run_log.open("site_log.txt");
+  st.options = rcs_options(-2, 0.0001f);
+  st.options.saved_curve_option = -2;
+  const bw::CurveFitData data{1, 40, "site.rwl", st.set, st.pith};
+  int calls = 0;
+  std::vector<int> options_at_entry;
+  auto engine = [&](bw::Console& c, std::ostream& l, const bw::EngineInput& i, bw::RunOptions& o, bw::EngineState& e,
+                    bw::PlotLayer& p) {
+    ++calls;
+    options_at_entry.push_back(o.curve_option);
+    bw::run_signal_free(c, l, i, o, e, p);
+  };
+  bw::engine_loop(con, st, "site.rwl", data, engine);
+  st.run_log.close();
+  const std::string console = out.str();
+  ASSERT_EQ(calls, 2) << console;
+  EXPECT_EQ(options_at_entry, (std::vector<int>{-2, 6}));
+  EXPECT_EQ(st.options.rcs_reselect, 0);
+  EXPECT_EQ(st.options.rcs_selected, 1);
+  EXPECT_NE(console.find("Select RCS curve fit options:"), std::string::npos) << console;
+  EXPECT_NE(console.find(" Final iteration with convergence"), std::string::npos);
+  const auto t = titles(plots);
+  EXPECT_EQ(count_title(t, "Mean Segment Length And Mean Tree Age"), 1u);
+  EXPECT_EQ(count_title(t, "Initial RC and MVF fit"), 2u);
+  // The second call wrote the first-pass files in full.
+  EXPECT_GT(file_lines("site_STD_RAW_Curves.txt").size(), 4u);
+  EXPECT_TRUE(fs::exists("site_RCScurves.txt"));
 }
 
 }  // namespace
