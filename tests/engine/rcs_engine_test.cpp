@@ -326,4 +326,36 @@ TEST(RcsEngine, AnotherCurveThroughTheDriverLoop) {
   EXPECT_TRUE(fs::exists("site_RCScurves.txt"));
 }
 
+// With "Plot lots of tree rings?" answered T, every series is drawn in every
+// iteration against the regional curve; the biological-age axis ends at the
+// oldest age nrc, also when the smallest pith offset is large.
+TEST(RcsEngine, SeriesPlotsEndAtTheOldestAge) {
+  sftest_fixture::TempDir dir("rcs_plot_lots");
+  const auto set = sftest_fixture::make_set(small_rcs_set());
+  bw::RunOptions opt = rcs_options(-2, 0.0001f);
+  bw::EngineState st;
+  std::istringstream in("\n\nT\n" + std::string(200, '\n'));
+  std::ostringstream out, log;
+  bw::Console con(in, out);
+  bw::RecordingLayer plots(con, bw::PlotMode::files);
+  const std::vector<int> pith = {100, 104, 102, 107};
+  const bw::EngineInput input{set, "site.rwl", pith, 1};
+  bw::run_signal_free(con, log, input, opt, st, plots);
+  ASSERT_EQ(st.rcs.minpith, 100);
+  ASSERT_EQ(st.rcs.nrc, 144);
+  ASSERT_EQ(st.rcs.plot_lots, 1);
+  // The top sub-page of every per-series page: x from 0 to nrc.
+  const auto& r = plots.records;
+  int series_pages = 0;
+  for (size_t k = 0; k < r.size(); ++k) {
+    if (r[k].op != "lab" || r[k].text[2].rfind("Iteration # ", 0) != 0) continue;
+    ++series_pages;
+    ASSERT_GT(k, 0u);
+    ASSERT_EQ(r[k - 1].op, "env");
+    EXPECT_EQ(r[k - 1].num[0], 0.0);
+    EXPECT_EQ(r[k - 1].num[1], 144.0);
+  }
+  EXPECT_EQ(series_pages, 4 * st.iteration_count);
+}
+
 }  // namespace
