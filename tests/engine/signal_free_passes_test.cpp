@@ -158,6 +158,14 @@ TEST(SignalFreeIteration, RecomputedFromTheFormulas) {
     if (residuals == 0) {
       for (int k = 0; k < 3; ++k) EXPECT_EQ(st.ssf_data_matrix.at(k, 0), series[0].values[static_cast<size_t>(k)]);
     }
+    // Step 22 without a constant: the first-pass chronology is the reference
+    // chronology centred on 1 over the years after nss2.
+    {
+      const double m0 = sfref::mean(ref.reference, static_cast<size_t>(ref.nss2), ref.reference.size());
+      std::vector<double> standardized = ref.reference;
+      for (double& v : standardized) v = v - m0 + 1;
+      expect_near_vec(st.std_chronology.mean, standardized, 5e-5, "standardized first-pass chronology");
+    }
     // One "Iter" line in the run log under the two header lines.
     EXPECT_NE(run.log.find("UW MN ABSD     UW MD ABSD     WT MN ABSD     WT MD ABSD\n Iter   1  Convergence Criteria: "),
               std::string::npos);
