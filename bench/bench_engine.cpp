@@ -3,13 +3,20 @@
 // power-transformed data, age-dependent spline 50, biweight mean, window 51,
 // threshold 0.0001), plots off. Runs through the driver's engine loop, so
 // restarts with a constant are included. Counters: engine iterations of the
-// last attempt, attempts, iterations of all attempts, seconds per iteration
-// (whole loop time over all iterations), peak resident memory.
+// last attempt, attempts, iterations of all attempts, total seconds, seconds
+// per iteration (s_per_iter: one signal-free iteration alone, timed from the
+// run log's "Iter" lines; s_per_iter_all: the whole loop time over all
+// iterations; cpu_s_per_iter: the CPU time of one iteration, steadier on a
+// shared machine), peak resident memory.
+//
+// EngineRcs and EngineRcsSwitch run the regional curve with pith offsets on
+// the 1000-series set (see Variant below).
 //
 // Peak memory is the process's: run one size per process for its own figure,
 // e.g. brackwell_bench --benchmark_filter=Engine/3000
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -25,6 +32,7 @@
 #include "driver/engine_loop.h"
 #include "engine/engine.h"
 #include "engine/year_coverage.h"
+#include "input/pith_offsets.h"
 
 namespace {
 
@@ -83,13 +91,57 @@ bw::RingSeriesSet synthetic_set(int series, unsigned seed) {
   return set;
 }
 
+double cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 double peak_megabytes() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   return static_cast<double>(u.ru_maxrss) / 1024.0;
 }
 
-void BM_Engine(benchmark::State& state) {
+// Forwards the run log and notes the time at which every "Iter" line of the
+// convergence table is written: the time between the first and the last of
+// them, over the iterations between, is the cost of one signal-free
+// iteration without the first pass and the stages after the loop.
+class IterationClock : public std::streambuf {
+ public:
+  explicit IterationClock(std::ostream& target) : target_(target) {}
+  std::vector<std::chrono::steady_clock::time_point> stamps;
+  std::vector<double> cpu_stamps;  // process CPU seconds at the same lines
+
+ protected:
+  int overflow(int c) override {
+    if (c == traits_type::eof()) return 0;
+    line_ += static_cast<char>(c);
+    if (c == '\n') {
+      if (line_.rfind(" Iter ", 0) == 0) {
+        stamps.push_back(std::chrono::steady_clock::now());
+        cpu_stamps.push_back(cpu_seconds());
+      }
+      target_ << line_;
+      line_.clear();
+    }
+    return c;
+  }
+
+ private:
+  std::ostream& target_;
+  std::string line_;
+};
+
+// What a benchmark run varies: the non-RCS default (age-dependent spline
+// 50), the regional curve with its default fit (age-dependent spline,
+// stiffness 10) and pith offsets, or the horizontal-line regional curve with
+// pith offsets, which switches every series from iteration 5 on. The
+// threshold of the switching run is below 0, which no criterion reaches, so
+// that the loop runs on past iteration 5 (to 100, or until the trace rises).
+enum class Variant { spline, rcs_spline, rcs_switch };
+
+void run_engine_bench(benchmark::State& state, Variant variant) {
   const int series = static_cast<int>(state.range(0));
   const auto old = std::filesystem::current_path();
   const auto dir = std::filesystem::temp_directory_path() / ("brackwell_bench_engine_" + std::to_string(::getpid()));
@@ -99,8 +151,16 @@ void BM_Engine(benchmark::State& state) {
   bw::RingSeriesSet selected = synthetic_set(series, 20240601u + static_cast<unsigned>(series));
   long rings = 0;
   for (int i = 0; i < selected.series_count; ++i) rings += selected.year_count[static_cast<size_t>(i)];
-  int iterations = 0, attempts = 0, all_iterations = 0;
-  double seconds = 0;
+  // Pith offsets of 0 to 60 rings, the same for every run of a size.
+  bw::PithOffsets pith;
+  {
+    std::mt19937 g(7u + static_cast<unsigned>(series));
+    std::uniform_int_distribution<int> offset(0, 60);
+    for (int i = 0; i < series; ++i) pith.offsets[static_cast<size_t>(i)] = offset(g);
+    pith.flag = 1;
+  }
+  int iterations = 0, attempts = 0, all_iterations = 0, timed_iterations = 0;
+  double seconds = 0, iteration_seconds = 0, iteration_cpu = 0;
   for (auto _ : state) {
     std::istringstream in(std::string(1000, '\n'));
     std::ostringstream out;
@@ -118,13 +178,31 @@ void BM_Engine(benchmark::State& state) {
     st.options.mean_method = 2;
     st.options.rbar_window = 51;
     st.options.convergence = 0.0001f;
+    if (variant != Variant::spline) {
+      st.pith = pith;
+      st.options.rcs_selected = 1;
+      st.options.curve_option = st.options.saved_curve_option = variant == Variant::rcs_spline ? -2 : 6;
+      st.options.spline_stiffness = 10;
+      if (variant == Variant::rcs_switch) st.options.convergence = -1.0f;
+    }
     const bw::CurveFitData data{1, 300, "bench.rwl", st.set, st.pith};
     attempts = 0;
     all_iterations = 0;
+    timed_iterations = 0;
+    iteration_seconds = 0;
+    iteration_cpu = 0;
     auto counted = [&](bw::Console& c, std::ostream& l, const bw::EngineInput& i, bw::RunOptions& o,
                        bw::EngineState& e, bw::PlotLayer& p) {
       ++attempts;
-      bw::run_signal_free(c, l, i, o, e, p);
+      IterationClock clock(l);
+      std::ostream timed_log(&clock);
+      bw::run_signal_free(c, timed_log, i, o, e, p);
+      timed_log.flush();
+      if (clock.stamps.size() >= 2) {
+        iteration_seconds += std::chrono::duration<double>(clock.stamps.back() - clock.stamps.front()).count();
+        iteration_cpu += clock.cpu_stamps.back() - clock.cpu_stamps.front();
+        timed_iterations += static_cast<int>(clock.stamps.size()) - 1;
+      }
       // A restart request reports the iteration before the one that rose.
       const bool restart = o.retry_count >= 1 && o.retry_count <= bw::max_restarts;
       all_iterations += e.iteration_count + (restart ? 1 : 0);
@@ -133,18 +211,29 @@ void BM_Engine(benchmark::State& state) {
     bw::engine_loop(con, st, "bench.rwl", data, counted);
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     iterations = st.engine.iteration_count;
+    state.counters["rc_passes"] = st.engine.rcs.pass_count;
   }
   state.counters["series"] = series;
   state.counters["rings"] = static_cast<double>(rings);
   state.counters["iterations"] = iterations;
   state.counters["attempts"] = attempts;
   state.counters["all_iterations"] = all_iterations;
-  state.counters["s_per_iter"] = all_iterations > 0 ? seconds / all_iterations : 0.0;
+  state.counters["total_s"] = seconds;
+  // Whole loop time over all iterations, and one iteration alone.
+  state.counters["s_per_iter_all"] = all_iterations > 0 ? seconds / all_iterations : 0.0;
+  state.counters["s_per_iter"] = timed_iterations > 0 ? iteration_seconds / timed_iterations : 0.0;
+  state.counters["cpu_s_per_iter"] = timed_iterations > 0 ? iteration_cpu / timed_iterations : 0.0;
   state.counters["peak_MB"] = peak_megabytes();
   std::filesystem::current_path(old);
   std::filesystem::remove_all(dir);
 }
 
+void BM_Engine(benchmark::State& state) { run_engine_bench(state, Variant::spline); }
+void BM_EngineRcs(benchmark::State& state) { run_engine_bench(state, Variant::rcs_spline); }
+void BM_EngineRcsSwitch(benchmark::State& state) { run_engine_bench(state, Variant::rcs_switch); }
+
 BENCHMARK(BM_Engine)->Name("Engine")->Arg(150)->Arg(1000)->Arg(3000)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_EngineRcs)->Name("EngineRcs")->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_EngineRcsSwitch)->Name("EngineRcsSwitch")->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "driver/batch.h"
 
+#include <filesystem>
 #include <string_view>
 
 #include "core/file_lines.h"
@@ -7,6 +8,8 @@
 #include "core/format.h"
 #include "core/limits.h"
 #include "driver/data_set_outputs.h"
+#include "driver/spectra_file.h"
+#include "engine/engine_files.h"
 #include "driver/engine_loop.h"
 #include "driver/options_dialogue.h"
 #include "engine/year_coverage.h"
@@ -69,6 +72,14 @@ bool next_data_file(Console& con, std::istream& list, std::string& name) {
     return true;
   }
   return false;
+}
+
+// Removes the engine and spectra files a curve fit of the data set wrote.
+void remove_fit_files(const std::string& data_file) {
+  std::vector<std::string> names = all_engine_file_names(data_file);
+  names.push_back(spectra_file_name(data_file));
+  std::error_code ignored;
+  for (const std::string& name : names) std::filesystem::remove(name, ignored);
 }
 
 void process_data_set(Console& con, DriverState& st, const std::string& data_file) {
@@ -139,6 +150,10 @@ void process_data_set(Console& con, DriverState& st, const std::string& data_fil
     engine_loop(con, st, data_file, fit_data, run_signal_free);
     spectra_stage(con, st, data_file);
     if (!different_curve_fit(con, log, st.options, st.data_set_counter)) break;
+    // The next fit writes its own files; those of this fit that it would not
+    // write again (another index kind, the regional-curve history, ...)
+    // must not stay beside them as if they belonged to it.
+    remove_fit_files(data_file);
     ask_curve = true;
   }
   write_data_set_outputs(con, st, data_file);

@@ -1,5 +1,6 @@
 #include "engine/engine_files.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/file_names.h"
@@ -27,6 +28,21 @@ EngineFileNames engine_file_names(std::string_view data_file, int residuals, int
   n.ssf_curves = engine_file_name(data_file, "_SSF_" + kind + "_Curves.txt");
   n.ssf_indices = engine_file_name(data_file, "_SSF_" + kind + "_" + indices + ".txt");
   return n;
+}
+
+std::vector<std::string> all_engine_file_names(std::string_view data_file) {
+  std::vector<std::string> names;
+  for (int residuals : {0, 1})
+    for (int power : {0, 1}) {
+      const EngineFileNames n = engine_file_names(data_file, residuals, power);
+      for (const std::string* name : {&n.std_data, &n.std_curves, &n.std_indices, &n.ssf_data,
+                                      &n.ssf_curves, &n.ssf_indices})
+        if (std::find(names.begin(), names.end(), *name) == names.end()) names.push_back(*name);
+    }
+  for (const char* suffix : {"_Std_RBAR.txt", "_Raw_RBAR.txt", "_Ssf_RBAR.txt"})
+    names.push_back(engine_file_name(data_file, suffix));
+  names.push_back(base_name(data_file) + "_RCScurves.txt");
+  return names;
 }
 
 void create_series_file(Console& con, SeriesFile& file, const std::string& name,

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <span>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "core/console.h"
@@ -29,6 +30,10 @@ struct EngineFileNames {
   std::string ssf_data, ssf_curves, ssf_indices;
 };
 EngineFileNames engine_file_names(std::string_view data_file, int residuals, int power_transform);
+
+// Every file name the engine may write for a data set (series files of both
+// kinds, the three RBAR files and the regional-curve history).
+std::vector<std::string> all_engine_file_names(std::string_view data_file);
 
 // Line tags of the six files.
 inline constexpr const char* tag_std_data = "stdraw";

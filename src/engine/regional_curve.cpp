@@ -283,7 +283,9 @@ void rcs_series_plot(EngineCall& call, int i, int t) {
   const std::span<const float> regional =
       rcs.curve_series == i && rcs.curve_from_switch != 0 ? std::span<const float>(rcs.switch_frc)
                                                            : std::span<const float>(rcs.frc);
-  plt3(call.plots, values, values, regional, missing, rcs.nrc, i + 1, m, set.series_ids,
+  // The age axis runs to minpith + n: n counts the ages after the smallest
+  // offset, so that it ends at the oldest age nrc.
+  plt3(call.plots, values, values, regional, missing, rcs.nrc - rcs.minpith, i + 1, m, set.series_ids,
        set.first_year[static_cast<std::size_t>(i)], rcs_series_title(t), rcs.plot_lots, rcs.offsets,
        rcs.minpith);
   // No more plots: the copy of the series is not needed any more.

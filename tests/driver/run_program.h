@@ -1,6 +1,7 @@
 #pragma once
 // Runs the built program in a fresh temporary directory with scripted
 // standard input and captures its console output and exit status.
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace testutil {
 
@@ -29,10 +31,36 @@ inline void write_file(const std::filesystem::path& p, const std::string& text) 
   f << text;
 }
 
+// Removes the directories made by fresh_dir when the test that made them
+// passes; a failed test leaves its directory for inspection.
+class FreshDirCleanup : public ::testing::EmptyTestEventListener {
+ public:
+  std::vector<std::filesystem::path> dirs;
+  void OnTestEnd(const ::testing::TestInfo& info) override {
+    if (info.result() != nullptr && info.result()->Passed()) {
+      std::error_code ec;
+      for (const auto& d : dirs) std::filesystem::remove_all(d, ec);
+    }
+    dirs.clear();
+  }
+};
+
+// The listener, added to the test program's listeners on first use (they
+// own it from then on).
+inline FreshDirCleanup& fresh_dir_cleanup() {
+  static FreshDirCleanup* cleanup = [] {
+    auto* c = new FreshDirCleanup;
+    ::testing::UnitTest::GetInstance()->listeners().Append(c);
+    return c;
+  }();
+  return *cleanup;
+}
+
 inline std::filesystem::path fresh_dir(const std::string& name) {
   auto dir = std::filesystem::temp_directory_path() / ("brackwell_test_" + name + "_" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
+  fresh_dir_cleanup().dirs.push_back(dir);
   return dir;
 }
 

@@ -104,15 +104,18 @@ struct EngineRun {
   bw::EndKind end_kind = bw::EndKind::normal;
 };
 
+// pith: offsets of the series (empty: none read).
 inline EngineRun run_engine(const bw::RingSeriesSet& set, bw::RunOptions& options, bw::EngineState& state,
                             const std::string& data_file = "site.rwl",
-                            const std::string& input = std::string(200, '\n')) {
+                            const std::string& input = std::string(200, '\n'),
+                            const std::vector<int>& offsets = {}) {
   std::istringstream in(input);
   std::ostringstream out, log;
   bw::Console con(in, out);
   auto plots = bw::make_plot_layer(con, bw::PlotMode::off);
-  std::vector<int> pith(static_cast<size_t>(set.series_count), 0);
-  const bw::EngineInput engine_input{set, data_file, pith, 0};
+  std::vector<int> pith = offsets;
+  pith.resize(static_cast<size_t>(set.series_count), 0);
+  const bw::EngineInput engine_input{set, data_file, pith, offsets.empty() ? 0 : 1};
   EngineRun r;
   try {
     bw::run_signal_free(con, log, engine_input, options, state, *plots);

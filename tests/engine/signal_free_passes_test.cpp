@@ -2,6 +2,8 @@
 // independent recomputation from the formulas.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -156,11 +158,105 @@ TEST(SignalFreeIteration, RecomputedFromTheFormulas) {
     if (residuals == 0) {
       for (int k = 0; k < 3; ++k) EXPECT_EQ(st.ssf_data_matrix.at(k, 0), series[0].values[static_cast<size_t>(k)]);
     }
+    // Step 22 without a constant: the first-pass chronology is the reference
+    // chronology centred on 1 over the years after nss2.
+    {
+      const double m0 = sfref::mean(ref.reference, static_cast<size_t>(ref.nss2), ref.reference.size());
+      std::vector<double> standardized = ref.reference;
+      for (double& v : standardized) v = v - m0 + 1;
+      expect_near_vec(st.std_chronology.mean, standardized, 5e-5, "standardized first-pass chronology");
+    }
     // One "Iter" line in the run log under the two header lines.
     EXPECT_NE(run.log.find("UW MN ABSD     UW MD ABSD     WT MN ABSD     WT MD ABSD\n Iter   1  Convergence Criteria: "),
               std::string::npos);
     EXPECT_NE(run.log.find("\n FINAL ITERATION WITH CONVERGENCE (<0.1000E+31 CHANGE):  1\n"), std::string::npos);
   }
+}
+
+// Sample standard deviation and mean of x, in double precision.
+void mean_sd(std::span<const float> x, double& mean, double& sd) {
+  double sum = 0, ss = 0;
+  for (float v : x) sum += v;
+  mean = sum / static_cast<double>(x.size());
+  for (float v : x) ss += (v - mean) * (v - mean);
+  sd = std::sqrt(ss / static_cast<double>(x.size() - 1));
+}
+
+// Step 8 in a restart attempt: with ratios each series' signal-free indices
+// get the spread its first-pass indices had in the attempt without the
+// constant; with residuals they keep their own spread. The mean stays.
+TEST(SignalFreeIteration, SpreadTargetOfARestart) {
+  const std::vector<SeriesData> series = {
+      growth_series("A", 1900, 40, 1.5f, 0.0f), growth_series("B", 1903, 37, 1.1f, 1.0f),
+      growth_series("C", 1906, 40, 0.9f, 2.0f), growth_series("D", 1910, 36, 1.3f, 3.0f)};
+  for (int residuals : {0, 1}) {
+    SCOPED_TRACE(residuals ? "residuals" : "ratios");
+    sftest_fixture::TempDir dir("spread_target");
+    bw::RunOptions opt = sftest_fixture::test_options(3, residuals);
+    bw::EngineState st;
+    ASSERT_FALSE(sftest_fixture::run_engine(sftest_fixture::make_set(series), opt, st).ended);
+    // The first attempt keeps each series' own spread.
+    std::vector<double> first_sd;
+    for (size_t i = 0; i < series.size(); ++i) {
+      const int d = series[i].first_year - 1900;
+      const size_t n = series[i].values.size();
+      double m = 0, sd = 0, m0 = 0, sd0 = 0;
+      mean_sd(st.first_index_matrix.column(static_cast<int>(i)).first(n), m0, sd0);
+      first_sd.push_back(sd0);
+      EXPECT_NEAR(st.series_index_sd[i], sd0, 1e-6);
+      mean_sd(st.final_index_matrix.column(static_cast<int>(i)).subspan(static_cast<size_t>(d), n), m, sd);
+      double mi = 0, sdi = 0;
+      mean_sd(st.ssf_index_matrix.column(static_cast<int>(i)).first(n), mi, sdi);
+      EXPECT_NEAR(sd, sdi, 1e-6);
+    }
+    opt.retry_count = 1;
+    opt.added_constant = 0.4f;
+    opt.curve_option = 3;
+    ASSERT_FALSE(sftest_fixture::run_engine(sftest_fixture::make_set(series, 0.4f), opt, st).ended);
+    for (size_t i = 0; i < series.size(); ++i) {
+      const int d = series[i].first_year - 1900;
+      const size_t n = series[i].values.size();
+      double m = 0, sd = 0, mi = 0, sdi = 0;
+      mean_sd(st.final_index_matrix.column(static_cast<int>(i)).subspan(static_cast<size_t>(d), n), m, sd);
+      mean_sd(st.ssf_index_matrix.column(static_cast<int>(i)).first(n), mi, sdi);
+      EXPECT_NEAR(m, mi, 1e-5) << series[i].id;
+      EXPECT_NEAR(sd, residuals ? sdi : first_sd[i], 1e-5) << series[i].id;
+      // The constant changes the indices' own spread, so the target matters.
+      if (!residuals) {
+        EXPECT_GT(std::fabs(sdi - first_sd[i]), 1e-3) << series[i].id;
+      }
+    }
+  }
+}
+
+// Step 12: from iteration 2 on the leading nss2 years of every chronology
+// are those of iteration 1, so their differences are 0 from iteration 2 on.
+TEST(SignalFreeIteration, LeadingYearsFrozenFromIterationTwo) {
+  sftest_fixture::TempDir dir("frozen");
+  // Eight series starting a year apart: depths 1, 2, ..., 8; nss1 = 1,
+  // nss2 = 5 and the test covers the 62 years after them.
+  std::vector<SeriesData> series;
+  for (int k = 0; k < 8; ++k) series.push_back(growth_series("F" + std::to_string(k), 1900 + k, 60, 1.0f + 0.1f * k, 0.9f * k));
+  bw::RunOptions opt = sftest_fixture::test_options(3, 0);
+  opt.convergence = 1e-30f;
+  bw::EngineState st;
+  ASSERT_FALSE(sftest_fixture::run_engine(sftest_fixture::make_set(series), opt, st).ended);
+  ASSERT_EQ(st.nss1, 1);
+  ASSERT_EQ(st.nss2, 5);
+  ASSERT_EQ(st.test_length, 62);
+  const int t_last = st.iteration_count;
+  ASSERT_GE(t_last, 3);
+  bool first_moved = false;
+  for (int y = 0; y < 5; ++y) {
+    first_moved = first_moved || st.iteration_chronologies.at(y, 1) != st.iteration_chronologies.at(y, 0);
+    for (int t = 2; t <= t_last; ++t) {
+      EXPECT_EQ(st.iteration_chronologies.at(y, t), st.iteration_chronologies.at(y, 1)) << t << " " << y;
+      EXPECT_EQ(st.differences.at(y, t), 0.0f) << t << " " << y;
+    }
+  }
+  EXPECT_TRUE(first_moved) << "iteration 1 is not frozen";
+  // Later years keep changing.
+  EXPECT_NE(st.iteration_chronologies.at(30, 2), st.iteration_chronologies.at(30, 1));
 }
 
 }  // namespace

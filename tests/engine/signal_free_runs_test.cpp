@@ -2,6 +2,7 @@
 // the files, and files that cannot be written.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -167,6 +168,25 @@ TEST(Restart, SecondAttemptKeepsTheFirstAttemptsState) {
   EXPECT_EQ(st.first_pass_reference, reference);
   EXPECT_EQ(st.series_index_sd, index_sd);
   EXPECT_EQ(st.retry_at_end, 1);
+  // With the constant, every iteration's chronology is brought to the mean
+  // and spread the first-pass chronology has after the leading nss2 years.
+  auto mean_sd = [&](int column, double& m, double& sd) {
+    double sum = 0, ss = 0;
+    const int n = st.set_span - nss2;
+    for (int y = nss2; y < st.set_span; ++y) sum += st.iteration_chronologies.at(y, column);
+    m = sum / n;
+    for (int y = nss2; y < st.set_span; ++y) ss += std::pow(st.iteration_chronologies.at(y, column) - m, 2.0);
+    sd = std::sqrt(ss / (n - 1));
+  };
+  double m0 = 0, s0 = 0;
+  mean_sd(0, m0, s0);
+  ASSERT_GE(st.iteration_count, 1);
+  for (int j = 1; j <= st.iteration_count; ++j) {
+    double m = 0, sd = 0;
+    mean_sd(j, m, sd);
+    EXPECT_NEAR(m, m0, 1e-5) << j;
+    EXPECT_NEAR(sd, s0, 1e-5) << j;
+  }
 
   // The signal-free curves file holds the curves without the constant: with
   // the horizontal line, each series' mean of its own measurements (the
