@@ -27,7 +27,7 @@ int threads_from_setting(const char* setting, unsigned cores) {
   long long n = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
   if (text.empty() || ec == std::errc::invalid_argument || end != text.data() + text.size()) return fallback;
-  if (ec == std::errc::result_out_of_range) return n < 0 ? fallback : max_threads;
+  if (ec == std::errc::result_out_of_range) return text.front() == '-' ? fallback : max_threads;
   if (n < 1) return fallback;
   return static_cast<int>(std::min<long long>(n, max_threads));
 }

@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/parallel.h"
 #include "stats/running_rbar.h"
 
 namespace {
@@ -345,6 +347,61 @@ TEST(Runbar, SpanOfOneYear) {
   EXPECT_EQ(rr.K, 0);
   ASSERT_EQ(lines_of(rr.file).size(), 2u);
   EXPECT_EQ(rr.chron.stabilized_constant[0], 0.9f);
+}
+
+// The pair rows of a window are spread over the threads and their sums added
+// in row order: every window, table column and file line is the same to the
+// bit for any number of threads. The set is large enough for several shares
+// per window, with series entering and leaving at many starts, several at the
+// same start, and constant series (the pearsn path).
+TEST(Runbar, SameResultsForAnyThreadCount) {
+  Fixture fx(1200, 420);
+  Noise nz(77);
+  std::vector<double> signal(420);
+  for (double& s : signal) s = nz();
+  std::mt19937 g(13);
+  for (int i = 0; i < 700; ++i) {
+    const int len = 40 + static_cast<int>(g() % 300);
+    const int f = 1200 + static_cast<int>(g() % static_cast<unsigned>(420 - len + 1)) / 3 * 3;
+    const double lvl = 0.5 + static_cast<double>(i % 5);
+    const double k = (i % 6 == 0) ? -0.4 : 0.7;
+    fx.add(f, f + len - 1, [&](int y) { return lvl + k * signal[static_cast<size_t>(y - 1200)] + 0.5 * nz(); });
+  }
+  fx.add(1300, 1420, [](int) { return 1.25; });
+  fx.add(1310, 1500, [](int) { return 1.1; });
+  for (int W : {25, 51, 50}) {
+    SCOPED_TRACE(W);
+    bw::set_thread_count(1);
+    const RunResult one = run(fx, W, 0);
+    ASSERT_GT(one.K, 300);
+    for (int threads : {2, 3}) {
+      SCOPED_TRACE(threads);
+      bw::set_thread_count(threads);
+      const RunResult many = run(fx, W, 0);
+      ASSERT_EQ(many.K, one.K);
+      ASSERT_EQ(many.windows.size(), one.windows.size());
+      for (size_t w = 0; w < one.windows.size(); ++w) {
+        const bw::RbarWindow& a = one.windows[w];
+        const bw::RbarWindow& b = many.windows[w];
+        ASSERT_EQ(b.middle_year, a.middle_year);
+        ASSERT_EQ(b.pair_count, a.pair_count) << "window " << a.middle_year;
+        // Bit-equal, not only close.
+        ASSERT_EQ(std::memcmp(&b.rbar, &a.rbar, sizeof(float)), 0) << "window " << a.middle_year;
+        ASSERT_EQ(std::memcmp(&b.sd, &a.sd, sizeof(float)), 0) << "window " << a.middle_year;
+        ASSERT_EQ(std::memcmp(&b.se, &a.se, sizeof(float)), 0) << "window " << a.middle_year;
+        ASSERT_EQ(std::memcmp(&b.eps, &a.eps, sizeof(float)), 0) << "window " << a.middle_year;
+      }
+      EXPECT_EQ(many.table.rbar, one.table.rbar);
+      EXPECT_EQ(many.table.rbar0, one.table.rbar0);
+      EXPECT_EQ(many.table.neff1, one.table.neff1);
+      EXPECT_EQ(many.table.neff2, one.table.neff2);
+      EXPECT_EQ(many.chron.stabilized_running, one.chron.stabilized_running);
+      EXPECT_EQ(many.chron.stabilized_constant, one.chron.stabilized_constant);
+      EXPECT_EQ(many.file, one.file);
+      EXPECT_EQ(many.console, one.console);
+    }
+  }
+  bw::set_thread_count(0);
 }
 
 }  // namespace
