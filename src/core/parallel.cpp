@@ -36,8 +36,9 @@ namespace {
 
 std::atomic<int> chosen_threads{0};
 
-// Busy-waits a little before sleeping: the loops hand out work every few
-// hundred microseconds, and a sleeping thread takes longer than that to wake.
+// Busy-waits a little before sleeping: the running RBAR hands out work every
+// few hundred microseconds, and a sleeping thread takes longer than that to
+// wake.
 inline void pause_briefly() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_ia32_pause();
@@ -45,43 +46,18 @@ inline void pause_briefly() {
   std::this_thread::yield();
 #endif
 }
-constexpr int spin_rounds = 4000;
+constexpr int spin_rounds = 2000;
 
 // Set while a thread runs loop bodies: a loop started there runs in that thread.
 thread_local bool inside_loop = false;
 
-// One loop handed to the pool.
-struct Job {
-  int count = 0;
-  int grain = 1;
-  const std::function<void(int)>* body = nullptr;
-  std::atomic<int> next{0};
-  std::mutex failure_lock;
-  int failed_at = -1;
-  std::exception_ptr failure;
-
-  void run() {
-    inside_loop = true;
-    for (;;) {
-      const int begin = next.fetch_add(grain, std::memory_order_relaxed);
-      if (begin >= count) break;
-      const int end = std::min(count, begin + grain);
-      for (int k = begin; k < end; ++k) {
-        try {
-          (*body)(k);
-        } catch (...) {
-          std::lock_guard<std::mutex> hold(failure_lock);
-          if (failed_at < 0 || k < failed_at) {
-            failed_at = k;
-            failure = std::current_exception();
-          }
-        }
-      }
-    }
-    inside_loop = false;
-  }
-};
-
+// Worker threads that help the calling thread with one loop at a time.
+//
+// The indices of a loop are claimed through one atomic ticket holding the
+// loop's number and the next unclaimed index, so a claim can only succeed
+// for the loop that is running. The caller claims indices like every worker
+// and then waits only for indices already claimed: a worker that wakes late
+// (on a busy machine) finds nothing left and never holds the caller up.
 class Pool {
  public:
   explicit Pool(int workers) : owner_(::getpid()) {
@@ -90,8 +66,8 @@ class Pool {
   }
   ~Pool() {
     stopping_.store(true, std::memory_order_relaxed);
-    generation_.fetch_add(1, std::memory_order_release);
-    generation_.notify_all();
+    wake_.fetch_add(1, std::memory_order_release);
+    wake_.notify_all();
     for (auto& t : threads_) t.join();
   }
   Pool(const Pool&) = delete;
@@ -101,50 +77,97 @@ class Pool {
   // A child process made by fork() has only the forking thread.
   bool usable() const { return ::getpid() == owner_; }
 
-  void run(Job& job) {
-    job_ = &job;
-    pending_.store(workers(), std::memory_order_relaxed);
-    generation_.fetch_add(1, std::memory_order_release);
-    generation_.notify_all();
-    job.run();
-    int left = pending_.load(std::memory_order_acquire);
-    for (int spin = 0; left != 0 && spin < spin_rounds; ++spin) {
+  // Runs the loop; returns the exception of its lowest failing index (or none).
+  std::exception_ptr run(int count, int grain, const std::function<void(int)>& body) {
+    const std::uint32_t loop = ++loop_number_;
+    count_.store(count, std::memory_order_relaxed);
+    grain_.store(grain, std::memory_order_relaxed);
+    body_.store(&body, std::memory_order_relaxed);
+    failed_at_ = -1;
+    failure_ = nullptr;
+    done_.store(0, std::memory_order_relaxed);
+    ticket_.store(static_cast<std::uint64_t>(loop) << 32, std::memory_order_release);
+    wake_.fetch_add(1, std::memory_order_release);
+    wake_.notify_all();
+    claim_and_run();
+    int done = done_.load(std::memory_order_acquire);
+    for (int spin = 0; done != count && spin < spin_rounds; ++spin) {
       pause_briefly();
-      left = pending_.load(std::memory_order_acquire);
+      done = done_.load(std::memory_order_acquire);
     }
-    while (left != 0) {
-      pending_.wait(left, std::memory_order_acquire);
-      left = pending_.load(std::memory_order_acquire);
+    while (done != count) {
+      done_.wait(done, std::memory_order_acquire);
+      done = done_.load(std::memory_order_acquire);
     }
-    job_ = nullptr;
+    return failure_;
   }
 
  private:
+  // Claims and runs indices of the loop named by the ticket until none is left.
+  void claim_and_run() {
+    std::uint64_t ticket = ticket_.load(std::memory_order_acquire);
+    for (;;) {
+      const std::uint32_t loop = static_cast<std::uint32_t>(ticket >> 32);
+      const int begin = static_cast<int>(ticket & 0xffffffffu);
+      // count_ and grain_ may already belong to a later loop when the ticket
+      // read is stale; the exchange below then fails.
+      const int count = count_.load(std::memory_order_relaxed);
+      if (begin >= count) return;
+      const int end = std::min(count, begin + grain_.load(std::memory_order_relaxed));
+      const std::uint64_t claimed = (static_cast<std::uint64_t>(loop) << 32) | static_cast<std::uint32_t>(end);
+      if (!ticket_.compare_exchange_weak(ticket, claimed, std::memory_order_acq_rel, std::memory_order_acquire))
+        continue;  // ticket now holds the current value
+      // Indices begin .. end-1 of this loop are ours: the loop cannot end
+      // (nor its body change) before they are done.
+      const std::function<void(int)>& body = *body_.load(std::memory_order_relaxed);
+      inside_loop = true;
+      for (int k = begin; k < end; ++k) {
+        try {
+          body(k);
+        } catch (...) {
+          std::lock_guard<std::mutex> hold(failure_lock_);
+          if (failed_at_ < 0 || k < failed_at_) {
+            failed_at_ = k;
+            failure_ = std::current_exception();
+          }
+        }
+      }
+      inside_loop = false;
+      if (done_.fetch_add(end - begin, std::memory_order_acq_rel) + (end - begin) == count) done_.notify_one();
+      ticket = ticket_.load(std::memory_order_acquire);
+    }
+  }
+
   void work() {
     std::uint32_t seen = 0;
     for (;;) {
-      std::uint32_t now = generation_.load(std::memory_order_acquire);
+      std::uint32_t now = wake_.load(std::memory_order_acquire);
       for (int spin = 0; now == seen && spin < spin_rounds; ++spin) {
         pause_briefly();
-        now = generation_.load(std::memory_order_acquire);
+        now = wake_.load(std::memory_order_acquire);
       }
       while (now == seen) {
-        generation_.wait(seen, std::memory_order_acquire);
-        now = generation_.load(std::memory_order_acquire);
+        wake_.wait(seen, std::memory_order_acquire);
+        now = wake_.load(std::memory_order_acquire);
       }
       seen = now;
       if (stopping_.load(std::memory_order_relaxed)) return;
-      job_->run();
-      if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) pending_.notify_one();
+      claim_and_run();
     }
   }
 
   pid_t owner_;
   std::vector<std::thread> threads_;
-  std::atomic<std::uint32_t> generation_{0};
-  std::atomic<int> pending_{0};
+  std::uint32_t loop_number_ = 0;                  // caller only
+  std::atomic<std::uint64_t> ticket_{0};           // loop number << 32 | next index
+  std::atomic<int> count_{0}, grain_{1};
+  std::atomic<const std::function<void(int)>*> body_{nullptr};
+  std::atomic<int> done_{0};                       // indices finished
+  std::atomic<std::uint32_t> wake_{0};
   std::atomic<bool> stopping_{false};
-  Job* job_ = nullptr;
+  std::mutex failure_lock_;
+  int failed_at_ = -1;
+  std::exception_ptr failure_;
 };
 
 // The pool and the flag that keeps a second caller out while it works.
@@ -177,10 +200,6 @@ void parallel_for(int count, int grain, const std::function<void(int)>& body) {
   struct Release {
     ~Release() { pool_busy.store(false); }
   } release;
-  Job job;
-  job.count = count;
-  job.grain = grain;
-  job.body = &body;
   {
     std::lock_guard<std::mutex> hold(pool_lock);
     if (pool && !pool->usable()) (void)pool.release();  // its threads are not in this process
@@ -189,8 +208,7 @@ void parallel_for(int count, int grain, const std::function<void(int)>& body) {
       pool = std::make_unique<Pool>(thread_count() - 1);
     }
   }
-  pool->run(job);
-  if (job.failure) std::rethrow_exception(job.failure);
+  if (const std::exception_ptr failure = pool->run(count, grain, body)) std::rethrow_exception(failure);
 }
 
 void ordered_series_loop(Console& con, int count, bool parallel,
