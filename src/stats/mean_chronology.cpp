@@ -8,6 +8,7 @@
 #include "core/endings.h"
 #include "core/format.h"
 #include "core/limits.h"
+#include "core/parallel.h"
 #include "stats/summary_stats.h"
 
 namespace bw {
@@ -147,40 +148,48 @@ void robsum(Console& con, YearMatrixView index_matrix, int year_count, int serie
 
   // Years are handled in blocks: each column's run of the block is read
   // contiguously and its values appended (in series order) to the lists of
-  // the block's years.
+  // the block's years. The blocks are independent (each writes only its own
+  // years) and are spread over the threads; a block that prints (a year
+  // without values) is printed in turn.
   constexpr int block = 64;
   constexpr int prefetch_ahead = 8;
-  std::vector<float> lists(static_cast<std::size_t>(block) * static_cast<std::size_t>(std::max(s_count, 1)));
-  std::vector<int> counts(block);
-  for (int y0 = 0; y0 < year_count; y0 += block) {
-    const int nb = std::min(block, year_count - y0);
-    std::fill(counts.begin(), counts.end(), 0);
-    for (int i = 0; i < s_count; ++i) {
-      const float* col = index_matrix.column(i).data() + y0;
-      // The runs of the next columns lie a whole column apart, too far for
-      // the hardware to foresee: ask for them ahead.
-      if (i + prefetch_ahead < s_count) {
-        const float* ahead =
-            col + static_cast<std::size_t>(prefetch_ahead) * static_cast<std::size_t>(index_matrix.rows);
-        for (int b = 0; b < nb; b += 16) __builtin_prefetch(ahead + b);
-      }
-      for (int b = 0; b < nb; ++b) {
-        const float v = col[b];
-        if (v != no_value) {
-          lists[static_cast<std::size_t>(b) * static_cast<std::size_t>(s_count) +
-                static_cast<std::size_t>(counts[static_cast<std::size_t>(b)]++)] = v;
+  const int block_count = (year_count + block - 1) / block;
+  ordered_series_loop(
+      con, block_count, true,
+      [&](int k, Console& own_con) {
+        thread_local std::vector<float> lists;
+        thread_local std::vector<int> counts;
+        lists.resize(static_cast<std::size_t>(block) * static_cast<std::size_t>(std::max(s_count, 1)));
+        counts.assign(block, 0);
+        const int y0 = k * block;
+        const int nb = std::min(block, year_count - y0);
+        for (int i = 0; i < s_count; ++i) {
+          const float* col = index_matrix.column(i).data() + y0;
+          // The runs of the next columns lie a whole column apart, too far for
+          // the hardware to foresee: ask for them ahead.
+          if (i + prefetch_ahead < s_count) {
+            const float* ahead =
+                col + static_cast<std::size_t>(prefetch_ahead) * static_cast<std::size_t>(index_matrix.rows);
+            for (int b = 0; b < nb; b += 16) __builtin_prefetch(ahead + b);
+          }
+          for (int b = 0; b < nb; ++b) {
+            const float v = col[b];
+            if (v != no_value) {
+              lists[static_cast<std::size_t>(b) * static_cast<std::size_t>(s_count) +
+                    static_cast<std::size_t>(counts[static_cast<std::size_t>(b)]++)] = v;
+            }
+          }
         }
-      }
-    }
-    for (int b = 0; b < nb; ++b) {
-      const int n = counts[static_cast<std::size_t>(b)];
-      std::span<float> vals(lists.data() + static_cast<std::size_t>(b) * static_cast<std::size_t>(s_count),
-                            static_cast<std::size_t>(n));
-      const auto y = static_cast<std::size_t>(y0 + b);
-      biwgt(con, vals, n, mean_option, chron.mean[y], chron.spread[y]);
-      chron.sample_depth[y] = n;
-    }
-  }
+        for (int b = 0; b < nb; ++b) {
+          const int n = counts[static_cast<std::size_t>(b)];
+          std::span<float> vals(lists.data() + static_cast<std::size_t>(b) * static_cast<std::size_t>(s_count),
+                                static_cast<std::size_t>(n));
+          const auto y = static_cast<std::size_t>(y0 + b);
+          biwgt(own_con, vals, n, mean_option, chron.mean[y], chron.spread[y]);
+          chron.sample_depth[y] = n;
+        }
+      },
+      [](int) {});
 }
 
 }  // namespace bw
