@@ -8,7 +8,9 @@
 #   rcs1000                   regional curve standardization with pith offsets
 # For each it prints the wall time, the signal-free iterations (the "Iter"
 # lines of the run log), the time per iteration (wall time / iterations) and
-# the peak memory, with plots off.
+# the peak memory, with plots off, and the processor time (user + system, all
+# threads) beside the wall time. BRACKWELL_THREADS, when set, is passed on
+# (default: one thread per core).
 #
 #   bench/run_whole.sh [case ...]        (default: all four cases)
 #
@@ -94,13 +96,14 @@ run_case() {  # $1 = case name
   echo "$data" > "$dir/list.txt"
   if [[ -n "$pith" ]]; then answers_rcs list.txt "$pith"; else answers_default list.txt; fi > "$dir/answers.txt"
 
-  local wall peak="n/a" status=0
+  local wall peak="n/a" cpu="n/a" status=0
   if [[ $have_time == 1 ]]; then
     (cd "$dir" && BRACKWELL_PLOTS=off /usr/bin/time -v -o time.txt "$program" < answers.txt > console.txt 2>&1) || status=$?
     # "Elapsed (wall clock) time (h:mm:ss or m:ss): 1:02.34"
     wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {
              n = split($2, p, ":"); s = 0; for (i = 1; i <= n; ++i) s = s * 60 + p[i]; printf "%.2f", s }' "$dir/time.txt")
     peak=$(awk -F': ' '/Maximum resident set size/ { printf "%.1f", $2 / 1024 }' "$dir/time.txt")
+    cpu=$(awk -F': ' '/User time|System time/ { s += $2 } END { printf "%.2f", s }' "$dir/time.txt")
   else
     local t0 t1
     t0=$(date +%s.%N)
@@ -121,12 +124,13 @@ run_case() {  # $1 = case name
   fi
   local series
   series=$(awk '/Total series read in:/ { print $5; exit }' "$dir/console.txt")
-  printf '%-8s %7s %9s %6s %9s %9s  %s\n' "$name" "${series:-?}" "$wall" "$iters" "$per" "$peak" "$result"
+  printf '%-8s %7s %9s %8s %6s %9s %9s  %s\n' "$name" "${series:-?}" "$wall" "$cpu" "$iters" "$per" "$peak" "$result"
 }
 
 cases=("$@")
 [[ ${#cases[@]} -gt 0 ]] || cases=(syn150 syn1000 syn3000 rcs1000)
-printf '%-8s %7s %9s %6s %9s %9s  %s\n' "set" "series" "wall s" "iter" "s/iter" "peak MB" "result"
+echo "threads: ${BRACKWELL_THREADS:-one per core ($(nproc 2> /dev/null || echo ?))}; load average: $(cut -d' ' -f1-3 /proc/loadavg 2> /dev/null || echo ?)"
+printf '%-8s %7s %9s %8s %6s %9s %9s  %s\n' "set" "series" "wall s" "cpu s" "iter" "s/iter" "peak MB" "result"
 failed=0
 for c in "${cases[@]}"; do run_case "$c" || failed=1; done
 exit $failed
