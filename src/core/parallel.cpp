@@ -225,19 +225,26 @@ void ordered_series_loop(Console& con, int count, bool parallel,
   std::vector<std::string> printed(static_cast<std::size_t>(count));
   std::vector<char> again(static_cast<std::size_t>(count), 0);
   parallel_for(count, 1, [&](int i) {
-    std::istringstream no_input;
-    std::ostringstream out;
-    Console own(no_input, out);
+    // A console per thread, emptied for every series.
+    struct OwnConsole {
+      std::istringstream no_input;
+      std::ostringstream out;
+      Console con{no_input, out};
+    };
+    thread_local OwnConsole own;
+    own.no_input.clear();
+    own.out.str(std::string());
+    own.out.clear();
     bool redo = false;
     try {
-      compute(i, own);
-      redo = !no_input.good();  // it asked for an answer
+      compute(i, own.con);
+      redo = !own.no_input.good();  // it asked for an answer
     } catch (...) {
       redo = true;
     }
     const auto slot = static_cast<std::size_t>(i);
     if (redo) again[slot] = 1;
-    else printed[slot] = std::move(out).str();
+    else if (own.out.tellp() > 0) printed[slot] = own.out.str();
   });
   for (int i = 0; i < count; ++i) {
     const auto slot = static_cast<std::size_t>(i);
