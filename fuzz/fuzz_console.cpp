@@ -1,0 +1,58 @@
+// Fuzz target: the answers typed at the console. The input is the whole
+// typed stream: it goes through the dialogue of a first and a second data
+// set (index mode, curve-fit menus with their follow-up questions, mean,
+// RBAR window, stabilization, convergence, another curve fit, reuse) and
+// the regional-curve menu, and every line also goes through the number
+// readers directly.
+#include <cmath>
+#include <sstream>
+#include <vector>
+
+#include "core/console.h"
+#include "core/ring_series_set.h"
+#include "core/run_options.h"
+#include "driver/options_dialogue.h"
+#include "fuzz_common.h"
+#include "input/pith_offsets.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string text(bw::fuzz::as_text(data, size));
+
+  std::string_view lines = text;
+  while (!lines.empty()) {
+    std::string_view line = bw::fuzz::take_line(lines);
+    (void)bw::intfrm(line);
+    (void)bw::freeform_int(line);
+    (void)bw::first_item(line);
+    if (std::optional<double> v = bw::freeform_real(line)) (void)std::isfinite(*v);
+  }
+
+  bw::fuzz::SilentConsole sc(text);
+  std::ostringstream log;
+  bw::RingSeriesSet set;
+  std::vector<float> run(40, 1.0f);
+  bw::append_series(set, "AAA01", 1900, run);
+  bw::append_series(set, "AAA02", 1910, run);
+  bw::PithOffsets pith;
+  bw::RunOptions opt;
+
+  bool going = true;
+  for (int number = 1; number <= 2 && going; ++number) {
+    const bw::CurveFitData fit{number, 60, "site.rwl", set, pith};
+    going = bw::fuzz::run_step([&] {
+      bw::index_mode_dialogue(sc.con, log, opt, number);
+      bw::processing_options(sc.con, log, opt, fit);
+      while (bw::different_curve_fit(sc.con, log, opt, number)) bw::processing_options(sc.con, log, opt, fit, true);
+      bw::reuse_question(sc.con, opt);
+    });
+    // What the dialogue stored must be usable by the engine.
+    if (!(opt.convergence > 0.0f) || !std::isfinite(opt.convergence)) __builtin_trap();
+    if (opt.rbar_window < 25 || opt.rbar_window % 2 == 0) __builtin_trap();
+  }
+  if (going) {
+    const bw::CurveFitData fit{2, 60, "site.rwl", set, pith};
+    bw::fuzz::run_step([&] { bw::rcs_curve_menu(sc.con, log, opt, fit); });
+  }
+  if (opt.spline_stiffness < 2 || opt.spline_stiffness > 6000) __builtin_trap();
+  return 0;
+}
