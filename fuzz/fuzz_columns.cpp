@@ -3,6 +3,7 @@
 // multiple columns) and, in its upper bits, how many of the following lines
 // are console answers (header lines to skip, number of columns, sentinel);
 // the rest is the file.
+#include <cmath>
 #include <sstream>
 
 #include "core/ring_series_set.h"
@@ -28,5 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t k = 0; k < set.values.size(); ++k)
     if (set.year_count[k] != static_cast<int>(set.values[k].size()) || set.year_count[k] > bw::max_years)
       __builtin_trap();
+  // Every stored value is a finite number: nothing later can repair an
+  // infinity or a NaN that entered with the data.
+  for (const auto& run : set.values)
+    for (float v : run)
+      if (!std::isfinite(v)) __builtin_trap();
   return 0;
 }

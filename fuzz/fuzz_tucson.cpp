@@ -1,6 +1,7 @@
 // Fuzz target: the Tucson decadal reader (ring widths and indices, with the
 // "#" series), as the format menu calls it for a whole file. The first byte
 // chooses the mode; the rest is the file.
+#include <cmath>
 #include <sstream>
 
 #include "core/ring_series_set.h"
@@ -21,6 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto k = static_cast<size_t>(i);
     if (set.year_count[k] != static_cast<int>(set.values[k].size())) __builtin_trap();
     if (set.year_count[k] > bw::max_years) __builtin_trap();
+    for (float v : set.values[k])
+      if (!std::isfinite(v)) __builtin_trap();
   }
   return 0;
 }
