@@ -121,7 +121,8 @@ void process_data_set(Console& con, DriverState& st, const std::string& data_fil
   }
 
   std::ifstream data(std::string(rtrim(data_file)));
-  if (!data.is_open()) {
+  std::error_code folder_check;  // a folder opens as a stream but holds no data
+  if (!data.is_open() || std::filesystem::is_directory(std::string(rtrim(data_file)), folder_check)) {
     con.blank();
     con.line("WTF! Error opening data file: " + data_file);
     st.run_log.close();

@@ -115,6 +115,17 @@ TEST(ListFile, FolderIsNotFoundAndLongNamesOpen) {
   EXPECT_NE(r.out.find("\n Signal Free list file opened: " + long_dir + "/list.txt\n"), std::string::npos);
 }
 
+// A data file name that names a folder cannot be opened as a data file.
+TEST(ListFile, FolderAsDataFileCannotBeOpened) {
+  auto dir = testutil::fresh_dir("data_folder");
+  fs::create_directories(dir / "sub");
+  write_file(dir / "list.txt", "sub\n");
+  ProgramResult r = run_with_args(dir, "list.txt", "\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("\n WTF! Error opening data file: sub\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Input Data Format Menu"), std::string::npos);
+}
+
 // ---- interruption ----
 
 // A running program with pipes to its standard input and output.
