@@ -6,6 +6,12 @@ namespace bw {
 inline constexpr int max_series = 3000;  // series per data set
 inline constexpr int max_years = 6000;   // values per series, years per chronology
 
+// Calendar years accepted from data files and from the console. Every year
+// of a loaded series lies within these limits, so sums and differences of
+// years never come near the range of a 32-bit integer.
+inline constexpr int min_year = -99999;
+inline constexpr int max_year = 99999;
+
 // Three blanks, the version, three blanks: shown in the banner and the
 // termination messages, and built (without blanks) into run log names.
 inline constexpr const char* program_version = "   48v_erida   ";

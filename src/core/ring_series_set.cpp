@@ -23,7 +23,38 @@ std::span<float> RingSeriesSet::run(int i) {
   return {r.data(), std::min(r.size(), static_cast<size_t>(year_count[static_cast<size_t>(i)]))};
 }
 
-std::string id8(std::string_view id) { return fmt_a(id, 8); }
+namespace {
+// Bytes of the UTF-8 character that starts at byte i (1 for ASCII and for a
+// byte that does not start a well-formed sequence).
+size_t utf8_char_bytes(std::string_view s, size_t i) {
+  const auto c = static_cast<unsigned char>(s[i]);
+  const size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 1;
+  if (i + n > s.size()) return 1;
+  for (size_t k = 1; k < n; ++k)
+    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 1;
+  return n;
+}
+}  // namespace
+
+size_t text_columns(std::string_view text) {
+  size_t n = 0;
+  for (size_t i = 0; i < text.size(); i += utf8_char_bytes(text, i)) ++n;
+  return n;
+}
+
+std::string fit_columns(std::string_view text, int width) {
+  const size_t w = width > 0 ? static_cast<size_t>(width) : 0;
+  size_t i = 0, cols = 0;
+  while (i < text.size() && cols < w) {
+    i += utf8_char_bytes(text, i);
+    ++cols;
+  }
+  std::string s(text.substr(0, i));
+  s.append(w - cols, ' ');
+  return s;
+}
+
+std::string id8(std::string_view id) { return fit_columns(id, 8); }
 
 void clear_set(RingSeriesSet& set) {
   set.series_count = 0;
@@ -42,7 +73,7 @@ void append_series(RingSeriesSet& set, std::string_view id, int first_year,
   set.first_year.push_back(first_year);
   int n = static_cast<int>(run.size());
   set.year_count.push_back(n);
-  set.last_year.push_back(first_year + n - 1);
+  set.last_year.push_back(first_year + (n - 1));  // no overflow when the last year is the largest int
   set.values.emplace_back(run.begin(), run.end());
   set.series_count = static_cast<int>(set.series_ids.size());
 }

@@ -60,4 +60,11 @@ void keep_series(RingSeriesSet& set, const std::vector<bool>& keep);
 // The identifier as an 8-character field.
 std::string id8(std::string_view id);
 
+// Text cut or blank-padded to width columns, where a UTF-8 character of
+// several bytes (an identifier written in another alphabet) fills one
+// column, so that the columns after it stay where a file has them.
+std::string fit_columns(std::string_view text, int width);
+// Number of columns the text fills, counted the same way.
+size_t text_columns(std::string_view text);
+
 }  // namespace bw

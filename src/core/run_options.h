@@ -14,8 +14,9 @@ struct RunOptions {
 
   // Curve-fit option code; -2 selects regional curve standardization (RCS).
   int curve_option = 8;
-  // Copy taken just before each engine call; put back when no other curve
-  // fit is wanted for the data set.
+  // The option as the user last chose it (set when a curve-fit menu is
+  // answered or the option is reused): every engine call starts from it,
+  // and it is put back when no other curve fit is wanted for the data set.
   int saved_curve_option = 8;
   float friedman_alpha = 7.0f;  // super smoother "tweeter", 0 to 9
   int spline_stiffness = 50;    // initial stiffness (years) of the age-dependent spline

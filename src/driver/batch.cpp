@@ -10,6 +10,7 @@
 #include "driver/data_set_outputs.h"
 #include "driver/engine_loop.h"
 #include "driver/options_dialogue.h"
+#include "engine/year_coverage.h"
 #include "input/load_menu.h"
 #include "select/series_selection.h"
 
@@ -147,11 +148,13 @@ void process_data_set(Console& con, DriverState& st, const std::string& data_fil
   // Index mode, series selection (then the backup of the selected values),
   // and the curve-fit and other processing options.
   index_mode_dialogue(con, log, st.options, st.data_set_counter);
-  const SegmentStats original = series_selection(con, log, st.set, data_file);
+  const SegmentStats original = series_selection(con, log, st.set, data_file, st.selection);
+  check_year_coverage(con, log, st.set);
   st.backup = st.set.values;
   st.engine = EngineState{};
   st.plots->start_data_set(base_name(data_file));
-  const CurveFitData fit_data{st.data_set_counter, original.five[2], data_file, st.set, st.pith};
+  const CurveFitData fit_data{st.data_set_counter, original.five[2], data_file, st.set, st.pith,
+                              &st.selection};
   bool ask_curve = false;
   for (;;) {
     processing_options(con, log, st.options, fit_data, ask_curve);
@@ -275,6 +278,16 @@ void finish_run(Console& con, DriverState& st, EndKind kind) {
 int run_program(Console& con, const std::optional<std::string>& list_file) {
   DriverState st;
   EndKind kind = EndKind::normal;
+  // A fatal error inside the plotting library ends the process past every
+  // destructor: close what is open and say how the run ended first.
+  set_plot_abort_handler([&con, &st] {
+    if (st.run_log.is_open()) st.run_log.close();
+    for (auto& f : st.summary_files)
+      if (f.is_open()) f.close();
+    con.blank();
+    con.line(std::string("Abnormal termination of program Brackwell_Version ") + program_version);
+    con.flush();
+  });
   try {
     run_batch(con, st, list_file);
   } catch (const ProgramEnding& e) {
@@ -286,6 +299,7 @@ int run_program(Console& con, const std::optional<std::string>& list_file) {
     kind = EndKind::abnormal;
   }
   finish_run(con, st, kind);
+  set_plot_abort_handler({});
   return exit_status(kind);
 }
 

@@ -13,6 +13,7 @@
 #include "engine/engine.h"
 #include "input/pith_offsets.h"
 #include "plots/plots.h"
+#include "select/selection_map.h"
 
 namespace bw {
 
@@ -25,6 +26,7 @@ struct DriverState {
   int data_set_counter = 0;
   RunOptions options;                     // kept from one data set to the next
   PithOffsets pith;                       // pith offsets of an RCS data set and their flag
+  SelectionMap selection;                 // file position and rings cut of every selected series
   std::vector<std::vector<float>> backup;  // the series' values after selection
   EngineState engine;                      // the engine's state for the current data set
   std::unique_ptr<PlotLayer> plots;        // the plot layer of the run

@@ -6,6 +6,7 @@
 #include "core/endings.h"
 #include "core/format.h"
 #include "core/limits.h"
+#include "select/pith_selection.h"
 
 namespace bw {
 
@@ -147,7 +148,15 @@ int ask_rcs_window(Console& con, bool median) {
 }
 
 void read_pith_offsets(Console& con, const CurveFitData& data) {
-  pithy(con, max_series, data.pith.offsets, data.pith.flag, data.data_file, data.set);
+  if (data.selection == nullptr || data.selection->file_ids.empty()) {
+    pithy(con, max_series, data.pith.offsets, data.pith.flag, data.data_file, data.set);
+    return;
+  }
+  // Offsets follow the data file's series; each is checked against the
+  // rings its series keeps after the selection.
+  const std::vector<int> reach = pith_reach(*data.selection, data.set);
+  pithy(con, max_series, data.pith.offsets, data.pith.flag, data.data_file, data.selection->file_ids,
+        reach);
 }
 
 // Codes of the General menu that a fit serves.
@@ -392,6 +401,7 @@ void general_curve_menu(Console& con, std::ostream& log, RunOptions& opt, const 
     opt.spline_stiffness = ask_rcs_stiffness(con);
     read_pith_offsets(con, data);
   }
+  opt.saved_curve_option = opt.curve_option;
   log_curve_option(log, opt);
 }
 
@@ -411,6 +421,7 @@ void rcs_curve_menu(Console& con, std::ostream& log, RunOptions& opt, const Curv
     }
   }
   opt.curve_option = code;
+  opt.saved_curve_option = code;
   opt.rcs_selected = 1;
   if (code == -5) {
     int a = ask_friedman_alpha(con);
@@ -431,6 +442,7 @@ void curve_fit_option(Console& con, std::ostream& log, RunOptions& opt, const Cu
   }
   // A reused regional curve option reads this data set's own pith offsets.
   if (opt.rcs_selected == 1) read_pith_offsets(con, data);
+  opt.saved_curve_option = opt.curve_option;
   log_curve_option(log, opt);
 }
 

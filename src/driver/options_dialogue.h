@@ -10,6 +10,7 @@
 #include "core/ring_series_set.h"
 #include "core/run_options.h"
 #include "input/pith_offsets.h"
+#include "select/selection_map.h"
 
 namespace bw {
 
@@ -20,6 +21,10 @@ struct CurveFitData {
   std::string_view data_file;  // named in the pith offset reminder
   const RingSeriesSet& set;   // series lengths for the pith offset check
   PithOffsets& pith;          // filled by the pith offset dialogue (RCS)
+  // Where the selected series came from (file position, rings cut); the
+  // pith offset check works on the offsets as they will be used. Null: the
+  // set is the data file as read.
+  const SelectionMap* selection = nullptr;
 };
 
 // Index mode: asked for data set 1, logged for every data set.

@@ -97,6 +97,15 @@ struct EngineState {
   // ---- regional curve (RCS) ----
   RcsState rcs;
 
+  // ---- added by the engine for its own stages ----
+  int longest = 0;                   // rows of the position-aligned matrices
+  int first_series = -1;             // series alone in the first nss1 years (-1: none)
+  std::vector<float> previous_chronology;  // C: the chronology the next iteration removes
+  FloatMatrix ssf_series_matrix;     // RCS: signal-free series of the latest iteration, position-aligned
+  std::array<float, 4> minima{};     // running minima of the four convergence statistics
+  int kept_series_count = 0;         // series_count and set_span of the attempt that
+  int kept_set_span = 0;             //   filled the kept part (restart check)
+
   YearTable years() const {
     return YearTable{first_year, last_year, set_first_year, set_first_year + set_span - 1};
   }

@@ -6,6 +6,7 @@
 #include "input/column_readers.h"
 #include "core/file_lines.h"
 #include "input/input_help.h"
+#include "input/series_store.h"
 #include "input/tucson.h"
 
 namespace bw {
@@ -90,6 +91,7 @@ int loaddat(Console& con, std::istream& data, RingSeriesSet& set) {
     return 1;
   }
   if (result == ColumnRead::read) {
+    warn_repeated_ids(con, set);
     con.blank();
     con.line("Input data read successfully");
     return 0;

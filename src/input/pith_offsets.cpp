@@ -51,6 +51,14 @@ struct Refusal {
 
 void pithy(Console& con, int n, std::span<int> offsets, int& pith_flag, std::string_view data_file,
            const RingSeriesSet& set) {
+  const size_t count = std::min({static_cast<size_t>(std::max(0, set.series_count)), set.series_ids.size(),
+                                 set.year_count.size()});
+  pithy(con, n, offsets, pith_flag, data_file, std::span<const std::string>(set.series_ids).first(count),
+        std::span<const int>(set.year_count).first(count));
+}
+
+void pithy(Console& con, int n, std::span<int> offsets, int& pith_flag, std::string_view data_file,
+           std::span<const std::string> ids, std::span<const int> reach) {
   const int count = std::min<int>(n, static_cast<int>(offsets.size()));
   auto clear_offsets = [&] { std::fill(offsets.begin(), offsets.begin() + count, 0); };
 
@@ -152,7 +160,7 @@ void pithy(Console& con, int n, std::span<int> offsets, int& pith_flag, std::str
           con.at(11, "Program Terminating ");
           end_program(EndKind::fatal, "too many pith offsets");
         }
-        const int length = stored < set.series_count ? set.year_count[static_cast<size_t>(stored)] : 0;
+        const int length = static_cast<size_t>(stored) < reach.size() ? reach[static_cast<size_t>(stored)] : 0;
         if (*v < 0 || static_cast<long long>(*v) + length > max_years) {
           refused = Refusal{stored, *v};
           break;
@@ -183,8 +191,8 @@ void pithy(Console& con, int n, std::span<int> offsets, int& pith_flag, std::str
     clear_offsets();
     pith_flag = 0;
     const int i = refused->series;
-    std::string id = i < set.series_count ? std::string(rtrim(set.series_ids[static_cast<size_t>(i)]))
-                                          : std::string("(none)");
+    std::string id = static_cast<size_t>(i) < ids.size() ? std::string(rtrim(ids[static_cast<size_t>(i)]))
+                                                         : std::string("(none)");
     con.blank();
     con.at(11, "Pith offset " + std::to_string(refused->offset) + " of series " +
                    std::to_string(i + 1) + " (" + id + ") cannot be used:");

@@ -3,6 +3,7 @@
 // missing between the pith and the first measured ring of each series, read
 // from a text file in the order of the series in the data file.
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,5 +28,12 @@ struct PithOffsets {
 // reminder about the order of the offsets.
 void pithy(Console& con, int n, std::span<int> offsets, int& pith_flag, std::string_view data_file,
            const RingSeriesSet& set);
+
+// The same, with the series named per offset in data file order: ids[i] and
+// reach[i], the rings from the series' first ring in the file to the last
+// ring used (0 for a series not used). An offset below 0, or one whose
+// offset plus reach exceeds max_years, is refused.
+void pithy(Console& con, int n, std::span<int> offsets, int& pith_flag, std::string_view data_file,
+           std::span<const std::string> ids, std::span<const int> reach);
 
 }  // namespace bw

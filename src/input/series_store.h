@@ -20,6 +20,12 @@ std::string store_problem(const RingSeriesSet& set, std::string_view id, int fir
 // to date. The caller has checked store_problem.
 void store_series(RingSeriesSet& set, std::string_view id, int first_year, std::span<const float> run);
 
+// One console warning line for every identifier that more than one series
+// of the set uses (a series restarted after an end marker, or a repeated
+// identifier), so that the user knows why there are more series than trees
+// or cores. Nothing is shown when every identifier is used once.
+void warn_repeated_ids(Console& con, const RingSeriesSet& set);
+
 // Shows a refusal: an empty line, the message, "The data file is not
 // loaded.", then waits for Return.
 void refuse_load(Console& con, const std::string& message);

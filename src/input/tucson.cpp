@@ -15,94 +15,123 @@ constexpr int line_width = 100;
 
 bool all_blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
-// A parsed data line: identifier width, year and the ten fields (values, or
-// index and depth pairs).
-struct DataLine {
-  int id_width = 8;
-  int year = 0;
-  int field[10] = {};
-  int depth[10] = {};
+// A line seen as fixed columns. Tabs read as blanks (a tab stands where a
+// blank belongs: before a value, or after the end marker). A character of
+// several UTF-8 bytes fills one column, as it did in the single-byte file the
+// line was converted from (identifiers written in another alphabet), and
+// stands in the image as '?'.
+struct ColumnLine {
+  std::string image;          // one byte per column, blank-padded to line_width
+  std::vector<size_t> start;  // byte offset of each column in the raw line; empty: column k is byte k
+  std::vector<int> tabs;      // 0-based columns that held a tab
 };
 
-// Ring-width line: 8/4, 7/5 or 6/6 split of columns 1-12, ten 6-column
-// fields in columns 13-72. False when any field does not read as an integer.
-bool parse_ring_line(const std::string& l, DataLine& d) {
-  std::string_view v(l);
-  std::optional<int> year;
-  if (l[7] == '-') {
-    d.id_width = 7;
-    year = read_int_field(v.substr(7, 5));
-  } else if (l[6] == '-') {
-    d.id_width = 6;
-    year = read_int_field(v.substr(6, 6));
+void make_columns(const std::string& raw, ColumnLine& cl) {
+  cl.image.clear();
+  cl.start.clear();
+  cl.tabs.clear();
+  bool wide = false;
+  for (char c : raw)
+    if (static_cast<unsigned char>(c) >= 0x80) wide = true;
+  if (!wide) {
+    cl.image = raw;
   } else {
-    d.id_width = 8;
-    year = read_int_field(v.substr(8, 4));
+    for (size_t i = 0; i < raw.size();) {
+      const size_t n = fit_columns(std::string_view(raw).substr(i), 1).size();  // bytes of one column
+      cl.start.push_back(i);
+      cl.image.push_back(n == 1 ? raw[i] : '?');
+      i += n;
+    }
+    cl.start.push_back(raw.size());
   }
-  if (!year) return false;
-  d.year = *year;
-  for (int j = 0; j < 10; ++j) {
-    auto f = read_int_field(v.substr(static_cast<size_t>(12 + 6 * j), 6));
-    if (!f) return false;
-    d.field[j] = *f;
-  }
-  return true;
+  for (size_t k = 0; k < cl.image.size(); ++k)
+    if (cl.image[k] == '\t') {
+      cl.image[k] = ' ';
+      cl.tabs.push_back(static_cast<int>(k));
+    }
+  if (cl.image.size() < static_cast<size_t>(line_width)) cl.image.resize(line_width, ' ');
 }
 
-// Index line: 6/4, 5/5 or 4/6 split of columns 1-10, ten pairs of a
-// 4-column index and a 3-column depth in columns 11-80.
-bool parse_index_line(const std::string& l, DataLine& d) {
+// The raw text of the first n columns, tabs as blanks, padded to 8 columns.
+std::string identifier_text(const std::string& raw, const ColumnLine& cl, int n) {
+  size_t bytes = static_cast<size_t>(n);
+  if (!cl.start.empty()) bytes = cl.start[std::min(static_cast<size_t>(n), cl.start.size() - 1)];
+  std::string id = raw.substr(0, std::min(bytes, raw.size()));
+  for (char& c : id)
+    if (c == '\t') c = ' ';
+  return fit_columns(id, 8);
+}
+
+// Identifier width and year of a data line: ring-width lines split columns
+// 1-12 as 8/4, 7/5 or 6/6, index lines columns 1-10 as 6/4, 5/5 or 4/6. A
+// "-" that would make a signed year but is followed by no number belongs to
+// the identifier (e.g. "10ALAN-A1886"): the line is then read with the
+// unsigned split.
+std::optional<int> line_year(const std::string& l, bool ring, int& id_width) {
   std::string_view v(l);
+  const size_t wide = ring ? 8 : 6;  // identifier width of the unsigned split
   std::optional<int> year;
-  if (l[5] == '-') {
-    d.id_width = 5;
-    year = read_int_field(v.substr(5, 5));
-  } else if (l[4] == '-') {
-    d.id_width = 4;
-    year = read_int_field(v.substr(4, 6));
-  } else {
-    d.id_width = 6;
-    year = read_int_field(v.substr(6, 4));
+  if (l[wide - 1] == '-') {
+    id_width = static_cast<int>(wide) - 1;
+    year = read_int_field(v.substr(wide - 1, 5));
+  } else if (l[wide - 2] == '-') {
+    id_width = static_cast<int>(wide) - 2;
+    year = read_int_field(v.substr(wide - 2, 6));
   }
-  if (!year) return false;
-  d.year = *year;
-  for (int j = 0; j < 10; ++j) {
-    auto f = read_int_field(v.substr(static_cast<size_t>(10 + 7 * j), 4));
-    auto g = read_int_field(v.substr(static_cast<size_t>(14 + 7 * j), 3));
-    if (!f || !g) return false;
-    d.field[j] = *f;
-    d.depth[j] = *g;
-  }
-  return true;
+  if (year) return year;
+  id_width = static_cast<int>(wide);
+  return read_int_field(v.substr(wide, 4));
+}
+
+// Field j (0-based) of a line: a 6-column value of a ring-width line, or the
+// 4-column index of a pair of an index line (depth: its 3-column sample
+// depth).
+std::string_view ring_field(const std::string& l, int j) {
+  return std::string_view(l).substr(static_cast<size_t>(12 + 6 * j), 6);
+}
+std::string_view index_field(const std::string& l, int j) {
+  return std::string_view(l).substr(static_cast<size_t>(10 + 7 * j), 4);
+}
+std::string_view depth_field(const std::string& l, int j) {
+  return std::string_view(l).substr(static_cast<size_t>(14 + 7 * j), 3);
+}
+
+bool tab_in(const ColumnLine& cl, size_t first, size_t width) {
+  for (int t : cl.tabs)
+    if (static_cast<size_t>(t) >= first && static_cast<size_t>(t) < first + width) return true;
+  return false;
 }
 
 // Number of values on the first ring-width line of a series starting in y.
-int first_line_values(int y) {
-  int r = y % 10;  // remainder towards zero
+int first_line_values(long long y) {
+  const int r = static_cast<int>(y % 10);  // remainder towards zero
   if (y >= 0) return 10 - r;
   return r == 0 ? 10 : -r;
 }
 
 // 1-based slot of year y on an index line.
-int first_index_slot(int y) {
-  int r = y % 10;
+int first_index_slot(long long y) {
+  const int r = static_cast<int>(y % 10);
   if (y >= 0) return r + 1;
   return r == 0 ? 1 : 11 + r;
 }
 
 bool is_mode(std::string_view mode, std::string_view two) { return mode.substr(0, 2) == two; }
 
-// Identifier and year of a written line, in the variant its year needs.
-std::string ring_prefix(std::string_view id, int year) {
-  if (year >= -999) return fmt_a(id, 8) + fmt_i(year, 4);
-  if (year >= -9999 && year <= -1001) return fmt_a(id, 7) + fmt_i(year, 5);
-  return fmt_a(id, 6) + fmt_i(year, 6);
+// Identifier and year of a written line, in the variant its year needs. The
+// identifier is cut and padded by columns (see fit_columns), as the reader
+// counts them. Years are long long: the year after a series' last line is
+// computed without overflow whatever the first year.
+std::string ring_prefix(std::string_view id, long long year) {
+  if (year >= -999) return fit_columns(id, 8) + fmt_i(year, 4);
+  if (year >= -9999 && year <= -1001) return fit_columns(id, 7) + fmt_i(year, 5);
+  return fit_columns(id, 6) + fmt_i(year, 6);
 }
 
-std::string index_prefix(std::string_view id, int year) {
-  if (year >= -999) return fmt_a(id, 6) + fmt_i(year, 4);
-  if (year >= -9999 && year <= -1001) return fmt_a(id, 5) + fmt_i(year, 5);
-  return fmt_a(id, 4) + fmt_i(year, 6);
+std::string index_prefix(std::string_view id, long long year) {
+  if (year >= -999) return fit_columns(id, 6) + fmt_i(year, 4);
+  if (year >= -9999 && year <= -1001) return fit_columns(id, 5) + fmt_i(year, 5);
+  return fit_columns(id, 4) + fmt_i(year, 6);
 }
 
 // Value times 1000 in single precision, rounded half away from zero.
@@ -178,20 +207,24 @@ void trrw_read(Console& con, std::istream& file, std::string_view mode, TucsonSe
   series.count = 0;
   series.values.clear();
   series.data_lines = 0;
+  series.problem.clear();
   if (read_state < 1) {
     for (auto& h : header_lines) h.assign(line_width, ' ');
   }
   const bool first_call = read_state < 1;
   read_state = read_state < 0 ? 1 : read_state + 1;
   int non_data = 0;
-  std::string line;
-  DataLine d;
+  std::string raw, line;
+  ColumnLine cl;
+  std::string series_id_columns;  // identifier columns of the series' first line
+  long long next_line_year = 0;   // the year the series' next line carries
+  std::vector<long long> values_999;  // years of 999 fields read as values
   auto store = [&](float v) {
     if (series.count < capacity) series.values.push_back(v);
     ++series.count;
   };
   for (;;) {
-    if (!read_file_line(file, line)) {
+    if (!read_file_line(file, raw)) {
       if (series.data_lines > 0)
         con.line("WARNING: series " + std::string(rtrim(series.id)) + " (first year " +
                  std::to_string(series.first_year) +
@@ -201,8 +234,11 @@ void trrw_read(Console& con, std::istream& file, std::string_view mode, TucsonSe
       read_state = -999;
       return;
     }
+    line = raw;
     line.resize(line_width, ' ');
-    if (ring && series.count == 0 && line[79] == '#') {
+    make_columns(raw, cl);
+    const std::string& img = cl.image;
+    if (ring && series.count == 0 && img[79] == '#') {
       std::string id_text;
       series.data_lines = 1;
       datar(con, file, line, series, id_text, capacity);
@@ -211,13 +247,82 @@ void trrw_read(Console& con, std::istream& file, std::string_view mode, TucsonSe
         read_state = -999;
         return;
       }
-      series.id = fmt_a(id_text, 8);
+      series.id = fit_columns(id_text, 8);
       return;
     }
-    std::string_view year_cols = std::string_view(line).substr(ring ? 8 : 6, 4);
+    std::string_view year_cols = std::string_view(img).substr(ring ? 8 : 6, 4);
     if (all_blank(year_cols)) continue;
-    bool parsed = ring ? parse_ring_line(line, d) : parse_index_line(line, d);
-    if (!parsed) {
+
+    // The fields the line contributes are read in order up to the end
+    // marker; the rest of the line is not looked at.
+    int id_width = 8;
+    const std::optional<int> year = line_year(img, ring, id_width);
+    int start = 0;  // 0-based first slot taken on this line
+    int stop = 10;  // one past the last slot taken
+    if (year && series.data_lines == 0) {
+      if (ring) stop = first_line_values(*year);
+      else start = first_index_slot(*year) - 1;
+    }
+    int taken[10];
+    bool is_999[10] = {};
+    int n = 0;
+    bool readable = year.has_value(), ends = false, thousandths_marker = false;
+    int last_read = start - 1;  // last field read (the marker included)
+    for (int j = start; readable && j < stop; ++j) {
+      std::optional<int> f = read_int_field(ring ? ring_field(img, j) : index_field(img, j));
+      if (!f) {
+        readable = false;
+        break;
+      }
+      last_read = j;
+      if (ring) {
+        if (*f == -9999) {
+          ends = thousandths_marker = true;
+          break;
+        }
+        if (*f == 999) {
+          // 999 ends the series only when nothing follows it on its line;
+          // otherwise it is a ring width (0.999 mm in a series that ends
+          // with -9999).
+          bool more = false;
+          for (int k = j + 1; k < stop && !more; ++k) more = !all_blank(ring_field(img, k));
+          if (!more) {
+            ends = true;
+            break;
+          }
+          is_999[n] = true;
+        }
+      } else {
+        if (*f >= 9990) {
+          ends = true;
+          break;
+        }
+        if (!read_int_field(depth_field(img, j))) {
+          readable = false;
+          break;
+        }
+      }
+      taken[n++] = *f;
+    }
+
+    if (!readable) {
+      // A line that carries this series' identifier, or the year its next
+      // line should carry, but whose fields cannot be read: passing it over
+      // would shift every later value of the series by ten years and run it
+      // into the next series, so the file is refused instead.
+      if (series.data_lines > 0) {
+        const bool same_id = img.compare(0, series_id_columns.size(), series_id_columns) == 0;
+        if (same_id || (year && *year == next_line_year)) {
+          series.problem = "Series " + std::string(rtrim(series.id)) + " (first year " +
+                           std::to_string(series.first_year) + "): its line for " +
+                           std::to_string(year && same_id ? static_cast<long long>(*year) : next_line_year) +
+                           " does not read as " + (ring ? "ring-width" : "index") +
+                           " fields in fixed columns: " + std::string(rtrim(raw));
+          series.count = 0;
+          series.values.clear();
+          return;
+        }
+      }
       if (++non_data > 25) return;
       // In a well-formed file only the header block before the first series
       // holds non-data lines; one met later would silently become a header
@@ -233,30 +338,31 @@ void trrw_read(Console& con, std::istream& file, std::string_view mode, TucsonSe
       if (non_data <= 3) header_lines[static_cast<size_t>(non_data - 1)] = line;
       continue;
     }
-    int start = 0;  // 0-based first slot taken on this line
-    int stop = 10;  // one past the last slot taken
+
     if (++series.data_lines == 1) {
-      series.id = fmt_a(std::string_view(line).substr(0, static_cast<size_t>(d.id_width)), 8);
-      series.first_year = d.year;
-      if (ring) stop = first_line_values(d.year);
-      else start = first_index_slot(d.year) - 1;
-    }
-    if (ring) {
-      for (int j = start; j < stop; ++j) {
-        int f = d.field[j];
-        if (f == -9999) {
-          for (float& v : series.values) v = v * 0.1f;
-          return;
-        }
-        if (f == 999) return;
-        store(static_cast<float>(f) * 0.01f);
-      }
+      series.id = identifier_text(raw, cl, id_width);
+      series.first_year = *year;
+      series_id_columns = img.substr(0, static_cast<size_t>(id_width));
+      next_line_year = ring ? static_cast<long long>(*year) + stop : static_cast<long long>(*year) - start + 10;
     } else {
-      for (int j = start; j < stop; ++j) {
-        int f = d.field[j];
-        if (f >= 9990) return;
-        store(static_cast<float>(f) * 0.001f);
-      }
+      next_line_year += 10;
+    }
+    const size_t read_end = static_cast<size_t>(ring ? 12 + 6 * (last_read + 1) : 10 + 7 * (last_read + 1));
+    if (tab_in(cl, 0, read_end))
+      con.line("WARNING: series " + std::string(rtrim(series.id)) + ", line for " + std::to_string(*year) +
+               ": a tab character among its fields is read as one blank.");
+    for (int k = 0; k < n; ++k) {
+      if (is_999[k]) values_999.push_back(static_cast<long long>(series.first_year) + series.count);
+      store(static_cast<float>(taken[k]) * (ring ? 0.01f : 0.001f));
+    }
+    if (ends) {
+      if (thousandths_marker)
+        for (float& v : series.values) v = v * 0.1f;
+      for (long long y : values_999)
+        con.line("WARNING: series " + std::string(rtrim(series.id)) + ", year " + std::to_string(y) +
+                 ": 999 is followed by more values on its line, so it is read as a ring width, not as the "
+                 "end marker.");
+      return;
     }
   }
 }
@@ -270,7 +376,7 @@ void trrw_write(std::ostream& out, std::string_view mode, std::string_view id, i
   line.reserve(96);
   if (is_mode(mode, "mw")) {
     const int first_count = first_line_values(first_year);
-    int year = first_year;
+    long long year = first_year;
     size_t pos = 0;
     for (bool first = true, done = false; !done; first = false) {
       line = ring_prefix(id, year);
@@ -290,7 +396,7 @@ void trrw_write(std::ostream& out, std::string_view mode, std::string_view id, i
       if (fields == 10) put_at(line, 75, tag);
       line += '\n';
       out << line;
-      year = first ? first_year + first_count : year + 10;
+      year = first ? static_cast<long long>(first_year) + first_count : year + 10;
     }
     return;
   }
@@ -300,7 +406,7 @@ void trrw_write(std::ostream& out, std::string_view mode, std::string_view id, i
     if (unit_depths || pos >= depths.size()) return 1;
     return depths[pos] > 999 ? 999 : depths[pos];
   };
-  auto write_line = [&](int year, const long long* idx, const long long* dep) {
+  auto write_line = [&](long long year, const long long* idx, const long long* dep) {
     line = index_prefix(id, year);
     for (int s = 0; s < 10; ++s) {
       line += fmt_i(idx[s], 4);
@@ -312,7 +418,7 @@ void trrw_write(std::ostream& out, std::string_view mode, std::string_view id, i
     out << line;
   };
   const int first_slot = first_index_slot(first_year);
-  int year = first_year;
+  long long year = first_year;
   size_t pos = 0;
   for (bool first = true;; first = false) {
     long long idx[10], dep[10];
@@ -324,7 +430,7 @@ void trrw_write(std::ostream& out, std::string_view mode, std::string_view id, i
       slot10 = s == 9;
     }
     write_line(year, idx, dep);
-    year = first ? first_year - first_slot + 11 : year + 10;
+    year = first ? static_cast<long long>(first_year) - first_slot + 11 : year + 10;
     if (pos >= n) {
       if (slot10) {
         for (int s = 0; s < 10; ++s) idx[s] = 9990, dep[s] = 0;
@@ -344,6 +450,10 @@ int load_tucson(Console& con, std::istream& file, std::string_view mode, RingSer
   while (read_state != -999) {
     trrw_read(con, file, ring ? "mr" : "ir", s, read_state, set.header_lines);
     if (ring) complete_headers(set.header_lines);
+    if (!s.problem.empty()) {
+      refuse_load(con, s.problem);
+      return 1;
+    }
     if (read_state == -999) break;
     if (s.count <= 0) {
       if (ring) {
@@ -375,6 +485,7 @@ int load_tucson(Console& con, std::istream& file, std::string_view mode, RingSer
     return 1;
   }
   recompute_set_span(set);
+  warn_repeated_ids(con, set);
   con.blank();
   con.line("Input data read successfully");
   return 0;

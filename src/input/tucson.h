@@ -15,10 +15,21 @@
 //   - A series longer than the capacity is counted to its end, but only the
 //     first `capacity` values are kept (count tells the true length, so the
 //     caller can refuse it before storing anything).
+//   - Columns: a tab reads as one blank (with a warning when it stands
+//     among the fields read); a UTF-8 character of several bytes fills one
+//     column, so identifiers written in another alphabet keep the year and
+//     the values in their columns.
+//   - The fields of a line are read in order up to its end marker; the rest
+//     of the line is ignored. In mode "mr" a 999 is the end marker only when
+//     no non-blank field follows it among the fields the line contributes;
+//     otherwise it is a ring width, and a warning names the series and year.
 //   - A series cut off by the end of the file is dropped with a one-line
 //     console warning naming it; a non-data line met after the first call
 //     (or after a data line of the first call) gets a one-line console
-//     warning naming it.
+//     warning naming it. A line inside a series that carries the series'
+//     identifier (or the year its next line should carry) but does not read
+//     as numbers sets `problem` instead: skipping it would misdate the rest
+//     of the series.
 //
 // Writing one series (trrw_write, modes "mw" and "iw") appends the lines at
 // the stream's current position; values.size() is the value count.
@@ -43,6 +54,10 @@ struct TucsonSeries {
   int count = 0;              // number of values; -999 at the end of the file
   std::vector<float> values;  // the first min(count, capacity) values
   int data_lines = 0;         // data lines (or a "#" header) met by the call
+  // Set when the call met a line of the series that cannot be read (its
+  // identifier or its expected year, but fields that are not numbers): the
+  // refusal message naming the series, the year and the line. count is 0.
+  std::string problem;
 };
 
 // Reads one series in mode "mr" (ring widths) or "ir" (indices).
@@ -76,7 +91,10 @@ void complete_headers(std::array<std::string, 3>& header_lines);
 // Loads a whole Tucson file, mode "mr" (input format 1) or "ir" (format 2),
 // into the set (cleared first). Returns the error flag: 0 read, 1 not read.
 // Prints its own success line, or its failure message followed by a wait for
-// Return. A load that stores no series is a failure.
+// Return. A load that stores no series is a failure, and so is a series line
+// that cannot be read (TucsonSeries::problem) or a series with years outside
+// min_year..max_year. Before the success line, one warning line names every
+// identifier used by more than one series.
 int load_tucson(Console& con, std::istream& file, std::string_view mode, RingSeriesSet& set);
 
 }  // namespace bw

@@ -14,9 +14,10 @@ namespace {
 // result: the years lost (when the span shrank, or always), then the new
 // series count and span under the label.
 int keep_and_report(Console& con, RingSeriesSet& set, const std::vector<bool>& keep, const char* label,
-                    bool always_report_loss) {
+                    bool always_report_loss, SelectionMap* map) {
   const int old_span = set.set_span;
   keep_series(set, keep);
+  if (map != nullptr) keep_in_selection(*map, keep);
   recompute_set_span(set);
   const int lost = old_span - set.set_span;
   if (always_report_loss || lost > 0) {
@@ -49,28 +50,28 @@ std::vector<bool> flags(const RingSeriesSet& set, Pred pred, int& kept) {
 
 }  // namespace
 
-int cenbyseg(Console& con, int min_length, RingSeriesSet& set) {
+int cenbyseg(Console& con, int min_length, RingSeriesSet& set, SelectionMap* map) {
   int kept = 0;
   auto keep = flags(set, [&](size_t i) { return set.year_count[i] >= min_length; }, kept);
   if (kept == 0) return 0;
-  return keep_and_report(con, set, keep, "Min segment length series:", false);
+  return keep_and_report(con, set, keep, "Min segment length series:", false, map);
 }
 
-int cenbyify(Console& con, int max_start_year, RingSeriesSet& set) {
+int cenbyify(Console& con, int max_start_year, RingSeriesSet& set, SelectionMap* map) {
   int kept = 0;
   auto keep = flags(set, [&](size_t i) { return set.first_year[i] <= max_start_year; }, kept);
   if (kept == 0) return 0;
-  return keep_and_report(con, set, keep, "Max starting year series:", false);
+  return keep_and_report(con, set, keep, "Max starting year series:", false, map);
 }
 
-int cenayify(Console& con, int min_start_year, RingSeriesSet& set) {
+int cenayify(Console& con, int min_start_year, RingSeriesSet& set, SelectionMap* map) {
   int kept = 0;
   auto keep = flags(set, [&](size_t i) { return set.first_year[i] >= min_start_year; }, kept);
   if (kept == 0) return 0;
-  return keep_and_report(con, set, keep, "Min starting year series:", false);
+  return keep_and_report(con, set, keep, "Min starting year series:", false, map);
 }
 
-int cenbycom(Console& con, int start_year, int end_year, RingSeriesSet& set) {
+int cenbycom(Console& con, int start_year, int end_year, RingSeriesSet& set, SelectionMap* map) {
   int kept = 0;
   auto keep = flags(
       set, [&](size_t i) { return set.first_year[i] <= start_year && set.last_year[i] >= end_year; }, kept);
@@ -84,11 +85,12 @@ int cenbycom(Console& con, int start_year, int end_year, RingSeriesSet& set) {
     const auto shift = static_cast<size_t>(start_year - set.first_year[s]);
     run.erase(run.begin(), run.begin() + static_cast<std::ptrdiff_t>(std::min(shift, run.size())));
     run.resize(static_cast<size_t>(length), -999.0f);
+    if (map != nullptr) cut_in_selection(*map, i, start_year - set.first_year[s]);
     set.first_year[s] = start_year;
     set.last_year[s] = end_year;
     set.year_count[s] = length;
   }
-  return keep_and_report(con, set, keep, "Max starting year series:", true);
+  return keep_and_report(con, set, keep, "Max starting year series:", true, map);
 }
 
 }  // namespace bw

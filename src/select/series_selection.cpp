@@ -5,6 +5,7 @@
 
 #include "core/endings.h"
 #include "core/format.h"
+#include "core/limits.h"
 #include "select/censor.h"
 #include "select/censored_file.h"
 #include "select/truncate.h"
@@ -44,6 +45,22 @@ int ask_number(Console& con, std::string_view question) {
   }
 }
 
+bool year_in_limits(int year) { return year >= min_year && year <= max_year; }
+
+void year_out_of_limits(Console& con) {
+  con.line("Please enter a year from " + std::to_string(min_year) + " to " + std::to_string(max_year) + ".");
+}
+
+// A year, asked like a number and asked again while it lies outside the
+// years the program accepts (so that no arithmetic on it can overflow).
+int ask_year(Console& con, std::string_view question) {
+  for (;;) {
+    const int year = ask_number(con, question);
+    if (year_in_limits(year)) return year;
+    year_out_of_limits(con);
+  }
+}
+
 // The warning for a selection that keeps no series; the menu follows again.
 void nothing_kept(Console& con, const std::string& first_line) {
   con.blank();
@@ -59,6 +76,13 @@ void nothing_kept(Console& con, const std::string& first_line) {
 
 SegmentStats series_selection(Console& con, std::ostream& log, RingSeriesSet& set,
                               std::string_view data_file) {
+  SelectionMap map;
+  return series_selection(con, log, set, data_file, map);
+}
+
+SegmentStats series_selection(Console& con, std::ostream& log, RingSeriesSet& set,
+                              std::string_view data_file, SelectionMap& map) {
+  map = whole_file_selection(set);
   const SegmentStats original = segment_stats(set);
   report_segment_stats(con, log, original, false);
 
@@ -75,35 +99,35 @@ SegmentStats series_selection(Console& con, std::ostream& log, RingSeriesSet& se
     param2 = 0;
     if (answer == '2') {
       param1 = ask_number(con, "Enter the MINIMUM segment length");
-      if (cenbyseg(con, param1, set) == 0) {
+      if (cenbyseg(con, param1, set, &map) == 0) {
         nothing_kept(con, "*** Warning: No series were kept by this selection.");
         continue;
       }
-      log_line(log, "DATA ARE CENSORED BY MINIMUM SEGMENT LENGTH: " + fmt_i(param1, 5));
+      log_line(log, "DATA ARE CENSORED BY MINIMUM SEGMENT LENGTH: " + number_text(param1, 5));
     } else if (answer == '3') {
-      param1 = ask_number(con, "Enter the MAXIMUM starting year");
-      if (cenbyify(con, param1, set) == 0) {
-        nothing_kept(con, "*** Warning: No series were found that start ON or BEFORE " + fmt_i(param1, 5));
+      param1 = ask_year(con, "Enter the MAXIMUM starting year");
+      if (cenbyify(con, param1, set, &map) == 0) {
+        nothing_kept(con, "*** Warning: No series were found that start ON or BEFORE " + number_text(param1, 5));
         continue;
       }
-      log_line(log, "DATA ARE CENSORED BY MAXIMUM START YEAR: " + fmt_i(param1, 5));
+      log_line(log, "DATA ARE CENSORED BY MAXIMUM START YEAR: " + number_text(param1, 5));
     } else if (answer == '4') {
-      param1 = ask_number(con, "Enter the MINIMUM start year");
-      if (cenayify(con, param1, set) == 0) {
-        nothing_kept(con, "*** Warning: No series were found that start ON or AFTER " + fmt_i(param1, 5));
+      param1 = ask_year(con, "Enter the MINIMUM start year");
+      if (cenayify(con, param1, set, &map) == 0) {
+        nothing_kept(con, "*** Warning: No series were found that start ON or AFTER " + number_text(param1, 5));
         continue;
       }
-      log_line(log, "DATA ARE CENSORED BY MINIMUM START YEAR: " + fmt_i(param1, 5));
+      log_line(log, "DATA ARE CENSORED BY MINIMUM START YEAR: " + number_text(param1, 5));
     } else if (answer == '5') {
-      param1 = ask_number(con, "Truncate series BEFORE a MINIMUM start year");
-      auto short_series = truncate_before(set, param1);
+      param1 = ask_year(con, "Truncate series BEFORE a MINIMUM start year");
+      auto short_series = truncate_before(set, param1, &map);
       if (!short_series.empty()) truncation_bailout(con, short_series, true, param1);
-      log_line(log, "DATA ARE TRUNCATED BEFORE MINIMUM START YEAR: " + fmt_i(param1, 5));
+      log_line(log, "DATA ARE TRUNCATED BEFORE MINIMUM START YEAR: " + number_text(param1, 5));
     } else if (answer == '6') {
-      param1 = ask_number(con, "Truncate series AFTER a MAXIMUM end year");
+      param1 = ask_year(con, "Truncate series AFTER a MAXIMUM end year");
       auto short_series = truncate_after(set, param1);
       if (!short_series.empty()) truncation_bailout(con, short_series, false, param1);
-      log_line(log, "DATA ARE TRUNCATED AFTER MAXIMUM END YEAR: " + fmt_i(param1, 5));
+      log_line(log, "DATA ARE TRUNCATED AFTER MAXIMUM END YEAR: " + number_text(param1, 5));
     } else {
       // Both years are asked again when either cannot be read or the period
       // ends before it starts.
@@ -115,15 +139,19 @@ SegmentStats series_selection(Console& con, std::ostream& log, RingSeriesSet& se
         con.prompt("Enter the common end year", 50);
         std::optional<int> e = con.read_int_free();
         if (!e || *e < *s) continue;
+        if (!year_in_limits(*s) || !year_in_limits(*e)) {
+          year_out_of_limits(con);
+          continue;
+        }
         param1 = *s;
         param2 = *e;
         break;
       }
-      if (cenbycom(con, param1, param2, set) == 0) {
+      if (cenbycom(con, param1, param2, set, &map) == 0) {
         nothing_kept(con, "*** Warning: No series were kept by this selection.");
         continue;
       }
-      log_line(log, "DATA ARE CENSORED BY COMMON START AND END YEARS: " + fmt_i(param1, 5) + fmt_i(param2, 6));
+      log_line(log, "DATA ARE CENSORED BY COMMON START AND END YEARS: " + number_text(param1, 5) + number_text(param2, 6));
     }
     break;
   }

@@ -8,6 +8,7 @@
 #include "core/console.h"
 #include "core/ring_series_set.h"
 #include "select/segment_stats.h"
+#include "select/selection_map.h"
 
 namespace bw {
 
@@ -15,5 +16,10 @@ namespace bw {
 // MED serves the median segment length curve option).
 SegmentStats series_selection(Console& con, std::ostream& log, RingSeriesSet& set,
                               std::string_view data_file);
+
+// The same, and map receives where each kept series came from (its position
+// in the data file and the leading rings cut).
+SegmentStats series_selection(Console& con, std::ostream& log, RingSeriesSet& set,
+                              std::string_view data_file, SelectionMap& map);
 
 }  // namespace bw

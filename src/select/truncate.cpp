@@ -7,7 +7,12 @@
 
 namespace bw {
 
-std::vector<ShortSeries> truncate_before(RingSeriesSet& set, int year) {
+std::string number_text(int value, int w) {
+  std::string s = fmt_i(value, w);
+  return s.find('*') == std::string::npos ? s : std::to_string(value);
+}
+
+std::vector<ShortSeries> truncate_before(RingSeriesSet& set, int year, SelectionMap* map) {
   std::vector<ShortSeries> short_series;
   for (int i = 0; i < set.series_count; ++i) {
     const auto s = static_cast<size_t>(i);
@@ -18,6 +23,7 @@ std::vector<ShortSeries> truncate_before(RingSeriesSet& set, int year) {
     const auto shift = static_cast<size_t>(static_cast<long long>(year) - set.first_year[s]);
     run.erase(run.begin(), run.begin() + static_cast<std::ptrdiff_t>(std::min(shift, run.size())));
     run.resize(static_cast<size_t>(std::max(0LL, count)));
+    if (map != nullptr) cut_in_selection(*map, i, year - set.first_year[s]);
     set.first_year[s] = year;
     set.year_count[s] = static_cast<int>(count);
     if (count < min_truncated_length) short_series.push_back({set.series_ids[s], static_cast<int>(count)});
@@ -45,7 +51,7 @@ void truncation_bailout(Console& con, const std::vector<ShortSeries>& short_seri
   con.blank();
   for (const ShortSeries& s : short_series)
     con.line("Series  " + id8(s.id) + (before ? "  truncation before " : "  truncation after ") +
-             fmt_i(year, 4) + " only leaves " + fmt_i(s.remaining, 4) + "  values for analysis.");
+             number_text(year, 4) + " only leaves " + number_text(s.remaining, 4) + "  values for analysis.");
   con.blank();
   con.line("Please evaluate your truncation choice and see if it is");
   con.line("appropriate for your data. You might want to consider deleting");

@@ -60,12 +60,16 @@ TEST(OptionsSession, TwoDataSetsThroughTheDriver) {
   const std::string script =
       "list.txt\n"
       // data set 1: format, index mode and power, selection 2 with 100,
-      // option 9, mean, RBAR, stabilization, convergence 1, no other curve
-      // fit, reuse N
-      "\n\n\n2\n100\n9\n\n\n\n1\n\nN\n"
+      // option 9, mean, RBAR, stabilization, convergence 1; after the engine
+      // the two stabilization questions, no other curve fit, reuse N
+      "\n\n\n2\n100\n9\n\n\n\n1\n"
+      "\n\n\nN\n"
       // data set 2: format, selection 1, RCS with stiffness 10 and the pith
-      // offset file (method 1, no header lines), no other curve fit, reuse Y
-      "\n\n-2\n\nT\ngp_pith_offsets.txt\n1\n0\n\n\n"
+      // offset file (method 1, no header lines); the three regional-curve
+      // review questions, the two stabilization questions, no final RCS
+      // detrending, no other curve fit, reuse Y
+      "\n\n-2\n\nT\ngp_pith_offsets.txt\n1\n0\n"
+      "\n\n\n\n\n\n\n\n"
       // the final Return
       "\n";
   auto r = run_in(dir, script);

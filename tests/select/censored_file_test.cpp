@@ -132,4 +132,35 @@ TEST(CensoredFile, ContentReadsBackAsTucson) {
   fs::remove_all(dir);
 }
 
+// A series that ends in the last year of the 32-bit range (no reader
+// accepts it, but a set can hold it): the year after each written line is
+// computed without overflow, and every line is written.
+TEST(CensoredFile, ExtremeYearsAreWrittenWithoutOverflow) {
+  const fs::path old = fs::current_path();
+  const fs::path dir = fs::temp_directory_path() / "brackwell_censored_extreme_test";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::current_path(dir);
+  bw::RingSeriesSet set;
+  const std::vector<float> run(18, 1.0f);  // 2147483630 to 2147483647
+  bw::append_series(set, "EDGE", 2147483630, run);
+  std::istringstream in;
+  std::ostringstream out;
+  bw::Console con(in, out);
+  bw::savcen(con, '2', 18, 0, set, "edge.rwl");
+  std::vector<std::string> lines;
+  {
+    std::ifstream f("edge_mnsl=18.txt");
+    for (std::string l; std::getline(f, l);) lines.push_back(l);
+  }
+  // 3 header lines, a tagged line of ten values, a line of 8 values and the
+  // marker.
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[3].substr(74), "mnsl  ");
+  EXPECT_EQ(lines[4].substr(0, 8), "EDGE    ");
+  EXPECT_EQ(lines[4].substr(lines[4].size() - 6), " -9999");
+  fs::current_path(old);
+  fs::remove_all(dir);
+}
+
 }  // namespace

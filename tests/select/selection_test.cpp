@@ -190,6 +190,25 @@ TEST_F(Selection, MenuOptions) {
       {"truncation after leaving a short series bails out", abc, "6\n1760\n", EndKind::fatal, {}, "",
        " Series  B         truncation after 1760 only leaves  -39  values for analysis.\n", ""},
       {"end of input at a number", abc, "3\n", EndKind::end_of_input, {}, "", "", ""},
+      // Typed years lie within -99999..99999 (asked again otherwise), so no
+      // arithmetic on them overflows; the extreme values overflowed before.
+      {"5 asks again on a year below -99999", abc, "5\n-2147483648\n1750\n", std::nullopt,
+       {{"A", 1750, 1900}, {"B", 1800, 1850}, {"C", 1750, 1990}},
+       "\n DATA ARE TRUNCATED BEFORE MINIMUM START YEAR:  1750\n",
+       "==>  Please enter a year from -99999 to 99999.\n\n Truncate series BEFORE a MINIMUM start year", ""},
+      {"6 asks again on a year above 99999", abc, "6\n2147483647\n100000\n1850\n", std::nullopt,
+       {{"A", 1700, 1850}, {"B", 1800, 1850}, {"C", 1750, 1850}},
+       "\n DATA ARE TRUNCATED AFTER MAXIMUM END YEAR:  1850\n", "Please enter a year from -99999 to 99999.", ""},
+      {"3 and 4 take the limits themselves; wide years are written whole", abc, "4\n-99999\n", std::nullopt,
+       {{"A", 1700, 1900}, {"B", 1800, 1850}, {"C", 1750, 1990}},
+       "\n DATA ARE CENSORED BY MINIMUM START YEAR: -99999\n", "", "site_mnsy=-99999.txt"},
+      {"3 with 99999 keeps everything", abc, "3\n99999\n", std::nullopt,
+       {{"A", 1700, 1900}, {"B", 1800, 1850}, {"C", 1750, 1990}},
+       "\n DATA ARE CENSORED BY MAXIMUM START YEAR: 99999\n", "", "site_mxsy=99999.txt"},
+      {"7 asks both again when a year is beyond the limits", abc, "7\n-2147483648\n2147483647\n1800\n1850\n",
+       std::nullopt, {{"A", 1800, 1850}, {"B", 1800, 1850}, {"C", 1800, 1850}},
+       "\n DATA ARE CENSORED BY COMMON START AND END YEARS:  1800  1850\n",
+       "==>  Please enter a year from -99999 to 99999.\n\n Enter the common start year", ""},
   };
   for (const Case& c : cases) {
     auto set = make_set(c.spans);
