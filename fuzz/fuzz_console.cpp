@@ -1,9 +1,10 @@
 // Fuzz target: the answers typed at the console. The input is the whole
 // typed stream: it goes through the dialogue of a first and a second data
-// set (index mode, curve-fit menus with their follow-up questions, mean,
-// RBAR window, stabilization, convergence, another curve fit, reuse) and
-// the regional-curve menu, and every line also goes through the number
-// readers directly.
+// set (index mode, series selection with censoring and truncation, curve-fit
+// menus with their follow-up questions, mean, RBAR window, stabilization,
+// convergence, another curve fit, reuse) and the regional-curve menu, and
+// every line also goes through the number readers directly. Censored data
+// files are written in the current folder.
 #include <cmath>
 #include <sstream>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "driver/options_dialogue.h"
 #include "fuzz_common.h"
 #include "input/pith_offsets.h"
+#include "select/series_selection.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(bw::fuzz::as_text(data, size));
@@ -33,14 +35,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<float> run(40, 1.0f);
   bw::append_series(set, "AAA01", 1900, run);
   bw::append_series(set, "AAA02", 1910, run);
+  std::vector<float> longer(120, 2.0f);
+  bw::append_series(set, "AAA03", 1850, longer);
   bw::PithOffsets pith;
   bw::RunOptions opt;
 
   bool going = true;
   for (int number = 1; number <= 2 && going; ++number) {
-    const bw::CurveFitData fit{number, 60, "site.rwl", set, pith};
+    bw::RingSeriesSet selected = set;
+    const bw::CurveFitData fit{number, 60, "site.rwl", selected, pith};
     going = bw::fuzz::run_step([&] {
       bw::index_mode_dialogue(sc.con, log, opt, number);
+      bw::series_selection(sc.con, log, selected, "site.rwl");
+      if (selected.series_count < 0 || selected.series_count > set.series_count) __builtin_trap();
       bw::processing_options(sc.con, log, opt, fit);
       while (bw::different_curve_fit(sc.con, log, opt, number)) bw::processing_options(sc.con, log, opt, fit, true);
       bw::reuse_question(sc.con, opt);

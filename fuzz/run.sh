@@ -49,6 +49,9 @@ printf '\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n' > "$seeds/console/returns"
 printf 'R\n-5\n7\n1\n24\n31\n-10\n3\n0.001\ny\n-2\n10\nF\n\nn\nn\n10\nx\n' > "$seeds/console/choices"
 printf 'S\nF\n-2\n1\nT\nnothere.txt\n\n/\n' > "$seeds/console/rcs_pith"
 printf 's\nt\n9\n2\n51\n1\n3\n1d-3\n\nY\n-3\n5\n' > "$seeds/console/rcs_menu"
+printf 'S\nT\n2\n100\nY\n\n8\n\n\n\n\n\n\n\nn\n\n' > "$seeds/console/censor_min_length"
+printf 'R\n7\n1900\n1950\nn\n\n-5\n3\n\n\n\n\n\n' > "$seeds/console/common_period"
+printf 'S\nF\n5\n1905\n\n6\n1940\n\n' > "$seeds/console/truncate"
 
 mkdir -p "$build/fuzz_work"
 status=0

@@ -54,8 +54,12 @@ make_stream() {
     n = split("| |1|2|3|4|0|8|9|10|-2|-3|-4|-5|-10|50|24|25|51|52|y|n|Y|N|x|T|F|t|f|R|S|s|/|Q|q|\\|H|m|e|pith.txt|missing.txt|sub|1e-3|0|-1|1d400|6001|1|abc| 7|7 |+3|2147483648", a, "|");
     if (rand() < 0.2) print wrong[int(rand() * 4) + 1];
     print lists[int(rand() * 4) + 1];
-    count = int(rand() * 60) + 1;
+    # Half of the streams mostly press Return, so that they get through the
+    # dialogue into the engine and the later questions.
+    returns = rand() < 0.5 ? 0.75 : 0.0;
+    count = int(rand() * 120) + 1;
     for (k = 0; k < count; k++) {
+      if (rand() < returns) { print ""; continue }
       r = rand();
       if (r < 0.70) print a[int(rand() * n) + 1];
       else if (r < 0.80) print "";
