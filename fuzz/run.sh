@@ -53,6 +53,7 @@ printf 'S\nT\n2\n100\nY\n\n8\n\n\n\n\n\n\n\nn\n\n' > "$seeds/console/censor_min_
 printf 'R\n7\n1900\n1950\nn\n\n-5\n3\n\n\n\n\n\n' > "$seeds/console/common_period"
 printf 'S\nF\n5\n1905\n\n6\n1940\n\n' > "$seeds/console/truncate"
 
+rm -rf "$build/fuzz_work"
 mkdir -p "$build/fuzz_work"
 status=0
 for t in $targets; do
