@@ -6,6 +6,7 @@
 #include "core/file_lines.h"
 #include "core/file_names.h"
 #include "core/format.h"
+#include "core/output_file.h"
 #include "core/limits.h"
 #include "driver/data_set_outputs.h"
 #include "driver/engine_loop.h"
@@ -93,10 +94,9 @@ bool next_data_file(Console& con, std::istream& list, std::string& name) {
 }
 
 void process_data_set(Console& con, DriverState& st, const std::string& data_file) {
-  // Run log, named after the data file.
-  st.run_log.close();
-  st.run_log.clear();
-  st.run_log.open(run_log_name(data_file));
+  // Run log, named after the data file (a name too long for the file
+  // system is reported and ends the run).
+  open_output(con, st.run_log, run_log_name(data_file));
   std::ostream& log = st.run_log;
   log << '\n';
   log_line(log, "THE OFFICIAL SIGNAL FREE PROGRAM OUTPUT FILE");

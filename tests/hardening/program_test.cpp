@@ -126,6 +126,23 @@ TEST(ListFile, FolderAsDataFileCannotBeOpened) {
   EXPECT_EQ(r.out.find("Input Data Format Menu"), std::string::npos);
 }
 
+// A 250-character data file name opens its file, but the run log named
+// after it (250 + 19 characters) is too long for the file system: the run
+// says so and ends abnormally instead of running without a run log.
+TEST(ListFile, RunLogNameTooLongIsReported) {
+  auto dir = testutil::fresh_dir("long_log");
+  const std::string name = std::string(246, 'g') + ".rwl";
+  fs::copy_file(fs::path(BRACKWELL_DATA_DIR) / "rwl" / "gp.rwl", dir / name);
+  write_file(dir / "list.txt", name + "\n");
+  ProgramResult r = run_with_args(dir, "list.txt", "\n\n\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find(" ERROR: cannot create file " + std::string(246, 'g') + "_out_v48v_erida.txt: File name too long\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Abnormal termination"), std::string::npos);
+  EXPECT_EQ(r.out.find("Normal termination"), std::string::npos);
+}
+
 // ---- interruption ----
 
 // A running program with pipes to its standard input and output.
