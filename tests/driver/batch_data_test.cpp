@@ -94,8 +94,12 @@ TEST(BatchData, LongListLinesAreUsedWholeUpTo255Characters) {
   const std::string log = read_file(dir / (std::string(40, 'n') + "_out_v48v_erida.txt"));
   EXPECT_NE(log.find(" Data set number   1 being processed: " + path + "\n"), std::string::npos);
 
-  const std::string name(255, 'a');
-  write_file(dir / "list.txt", name + "bcd.rwl\n");
+  // Folders make up most of the long line, so that the run log named after
+  // the last component can still be created.
+  std::string folders;
+  for (int k = 0; k < 4; ++k) folders += std::string(60, 'a') + "/";  // 244 characters
+  const std::string name = folders + "bcdefghijkl";                     // the first 255
+  write_file(dir / "list.txt", name + "mnop.rwl\n");
   r = run_in(dir, "list.txt\n\n");
   EXPECT_NE(r.out.find("Warning: list file line longer than 255 characters; the name used is: " + name + "\n"),
             std::string::npos);
