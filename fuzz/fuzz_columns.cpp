@@ -10,7 +10,9 @@
 #include "fuzz_common.h"
 #include "input/load_menu.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace bw::fuzz {
+
+int columns_input(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const bool multiple = (data[0] & 1) != 0;
   const int answer_lines = (data[0] >> 1) % 5;
@@ -25,14 +27,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bw::fuzz::SilentConsole sc(answers);
   bw::RingSeriesSet set;
   bw::fuzz::run_step([&] { bw::loaddat(sc.con, file, set); });
-  if (static_cast<size_t>(set.series_count) != set.values.size()) __builtin_trap();
+  BW_FUZZ_CHECK(static_cast<size_t>(set.series_count) == set.values.size());
   for (size_t k = 0; k < set.values.size(); ++k)
-    if (set.year_count[k] != static_cast<int>(set.values[k].size()) || set.year_count[k] > bw::max_years)
-      __builtin_trap();
+    BW_FUZZ_CHECK(set.year_count[k] == static_cast<int>(set.values[k].size()) && set.year_count[k] <= bw::max_years);
   // Every stored value is a finite number: nothing later can repair an
   // infinity or a NaN that entered with the data.
   for (const auto& run : set.values)
     for (float v : run)
-      if (!std::isfinite(v)) __builtin_trap();
+      BW_FUZZ_CHECK(std::isfinite(v));
   return 0;
 }
+
+}  // namespace bw::fuzz
+
+#ifndef BRACKWELL_FUZZ_REPLAY
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return bw::fuzz::columns_input(data, size); }
+#endif

@@ -15,6 +15,22 @@
 #include "core/console.h"
 #include "core/endings.h"
 
+// An invariant of what the code under test left behind. In the fuzzer a
+// failure is a crash (kept as an input); when the normal tests replay the
+// kept inputs (BRACKWELL_FUZZ_REPLAY) it is an exception the test reports.
+#ifdef BRACKWELL_FUZZ_REPLAY
+#include <stdexcept>
+#define BW_FUZZ_CHECK(condition) \
+  do { \
+    if (!(condition)) throw std::logic_error("invariant failed: " #condition); \
+  } while (0)
+#else
+#define BW_FUZZ_CHECK(condition) \
+  do { \
+    if (!(condition)) __builtin_trap(); \
+  } while (0)
+#endif
+
 namespace bw::fuzz {
 
 // Accepts and drops every character.

@@ -17,7 +17,9 @@
 #include "input/pith_offsets.h"
 #include "select/series_selection.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace bw::fuzz {
+
+int console_input(const uint8_t* data, size_t size) {
   const std::string text(bw::fuzz::as_text(data, size));
 
   std::string_view lines = text;
@@ -47,19 +49,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     going = bw::fuzz::run_step([&] {
       bw::index_mode_dialogue(sc.con, log, opt, number);
       bw::series_selection(sc.con, log, selected, "site.rwl");
-      if (selected.series_count < 0 || selected.series_count > set.series_count) __builtin_trap();
+      BW_FUZZ_CHECK(selected.series_count >= 0 && selected.series_count <= set.series_count);
       bw::processing_options(sc.con, log, opt, fit);
       while (bw::different_curve_fit(sc.con, log, opt, number)) bw::processing_options(sc.con, log, opt, fit, true);
       bw::reuse_question(sc.con, opt);
     });
     // What the dialogue stored must be usable by the engine.
-    if (!(opt.convergence > 0.0f) || !std::isfinite(opt.convergence)) __builtin_trap();
-    if (opt.rbar_window < 25 || opt.rbar_window % 2 == 0) __builtin_trap();
+    BW_FUZZ_CHECK(opt.convergence > 0.0f && std::isfinite(opt.convergence));
+    BW_FUZZ_CHECK(opt.rbar_window >= 25 && opt.rbar_window % 2 == 1);
   }
   if (going) {
     const bw::CurveFitData fit{2, 60, "site.rwl", set, pith};
     bw::fuzz::run_step([&] { bw::rcs_curve_menu(sc.con, log, opt, fit); });
   }
-  if (opt.spline_stiffness < 2 || opt.spline_stiffness > 6000) __builtin_trap();
+  BW_FUZZ_CHECK(opt.spline_stiffness >= 2 && opt.spline_stiffness <= 6000);
   return 0;
 }
+
+}  // namespace bw::fuzz
+
+#ifndef BRACKWELL_FUZZ_REPLAY
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return bw::fuzz::console_input(data, size); }
+#endif

@@ -35,7 +35,9 @@ const bw::RingSeriesSet& five_series() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace bw::fuzz {
+
+int pith_layout_input(const uint8_t* data, size_t size) {
   std::string_view rest = bw::fuzz::as_text(data, size);
   const std::string layout_text(bw::fuzz::take_line(rest));
 
@@ -43,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::istringstream in{std::string(rest)};
     std::vector<float> values(16);
     const bw::LayoutReadResult r = bw::read_layout_values(in, *layout, std::span<float>(values));
-    if (r.values_read < 0 || r.values_read > 16) __builtin_trap();
+    BW_FUZZ_CHECK(r.values_read >= 0 && r.values_read <= 16);
   }
 
   // The dialogue reads a file by name: the rest of the input is that file.
@@ -59,7 +61,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         "T\n" + offset_file_name() + "\n1\n1\n\\\n"}) {
     bw::fuzz::SilentConsole sc(script);
     bw::fuzz::run_step([&] { bw::pithy(sc.con, 8, offsets, flag, "site.rwl", five_series()); });
-    if (flag != 0 && flag != 1) __builtin_trap();
+    BW_FUZZ_CHECK(flag == 0 || flag == 1);
   }
   return 0;
 }
+
+}  // namespace bw::fuzz
+
+#ifndef BRACKWELL_FUZZ_REPLAY
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return bw::fuzz::pith_layout_input(data, size); }
+#endif
