@@ -179,7 +179,7 @@ void process_data_set(Console& con, DriverState& st, const std::string& data_fil
   }
   write_data_set_outputs(con, st, data_file);
 
-  st.run_log.close();
+  close_output(con, st.run_log, run_log_name(data_file));
   reuse_question(con, st.options);
 }
 
@@ -187,7 +187,8 @@ void run_batch(Console& con, DriverState& st, const std::optional<std::string>& 
   print_banner(con);
   print_gap_warning(con);
   st.plots = make_plot_layer(con, plot_mode_from_environment());
-  for (size_t k = 0; k < summary_file_names.size(); ++k) st.summary_files[k].open(summary_file_names[k]);
+  for (size_t k = 0; k < summary_file_names.size(); ++k)
+    open_output(con, st.summary_files[k], summary_file_names[k]);
   std::ifstream list;
   open_list_file(con, list, list_file);
   std::string data_file;

@@ -143,6 +143,41 @@ TEST(ListFile, RunLogNameTooLongIsReported) {
   EXPECT_EQ(r.out.find("Normal termination"), std::string::npos);
 }
 
+// ---- files that cannot be written ----
+
+// A whole default run of a small real data set where one output name is a
+// link to a full disk or into a folder that does not exist: the run names
+// the file and ends abnormally, never with "Normal termination".
+TEST(OutputFiles, FailuresEndTheRunAbnormally) {
+  struct Case {
+    const char* name;    // output file replaced by a link
+    const char* target;  // where the link points
+  };
+  const Case cases[] = {
+      {"STD_Crns.txt", "/dev/full"},
+      {"neth019_out_v48v_erida.txt", "/dev/full"},
+      {"neth019_STD_PTR_Data.txt", "/dev/full"},
+      {"neth019_SSF_PTR_Resids.txt", "/dev/full"},
+      {"neth019_Std_RBAR.txt", "/dev/full"},
+      {"neth019_crns_col.txt", "/dev/full"},
+      {"neth019_crns_tuc.txt", "/nonexistent-folder/neth019_crns_tuc.txt"},
+      {"neth019_spectra.txt", "/nonexistent-folder/neth019_spectra.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto dir = testutil::fresh_dir("output_failure");
+    fs::copy_file(fs::path(BRACKWELL_DATA_DIR) / "rwl" / "neth019.rwl", dir / "neth019.rwl");
+    write_file(dir / "list.txt", "neth019.rwl\n");
+    fs::create_symlink(c.target, dir / c.name);
+    ProgramResult r = run_with_args(dir, "list.txt", std::string(40, '\n'));
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find(std::string("ERROR: cannot")), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(c.name), std::string::npos);
+    EXPECT_NE(r.out.find("Abnormal termination"), std::string::npos);
+    EXPECT_EQ(r.out.find("Normal termination"), std::string::npos);
+  }
+}
+
 // ---- interruption ----
 
 // A running program with pipes to its standard input and output.
