@@ -92,19 +92,28 @@ std::optional<int> freeform_int(std::string_view line) {
   return static_cast<int>(v);
 }
 
+// Whole console lines are written without trailing blanks: padded name
+// fields would otherwise make lines wider than an 80-column terminal.
+// Files keep their layouts; only the console trims.
 void Console::line(std::string_view text) {
+  text = rtrim(text);
+  if (text.empty()) {
+    out << '\n';
+    return;
+  }
   out << ' ' << text << '\n';
 }
 
 void Console::blank() { out << '\n'; }
 
-void Console::raw_line(std::string_view text) { out << text << '\n'; }
+void Console::raw_line(std::string_view text) { out << rtrim(text) << '\n'; }
 
 void Console::raw(std::string_view text) { out << text; }
 
 void Console::at(int col, std::string_view text) {
+  text = rtrim(text);
   std::string s;
-  put_at(s, col, text);
+  if (!text.empty()) put_at(s, col, text);
   out << s << '\n';
 }
 

@@ -32,6 +32,8 @@ struct Console {
   Console(std::istream& input, std::ostream& output) : in(input), out(output) {}
 
   // ---- output ----
+  // Whole lines (line, raw_line, at) are written without trailing blanks;
+  // raw and prompt write their text as given.
   // A message line: one blank column, then the text.
   void line(std::string_view text);
   // An empty line.

@@ -6,6 +6,7 @@
 #include "core/file_lines.h"
 #include "core/file_names.h"
 #include "core/format.h"
+#include "core/output_file.h"
 #include "core/limits.h"
 #include "driver/data_set_outputs.h"
 #include "driver/spectra_file.h"
@@ -23,7 +24,8 @@ const std::array<const char*, 4> summary_file_names = {"STD_Crns.txt", "SSF_Crns
 
 namespace {
 
-constexpr int name_width = 50;  // list-file and data-file names
+constexpr int name_width = 50;      // list-file and data-file name fields
+constexpr size_t name_max = 255;    // longest name used for opening
 const std::string stars50(50, '*');
 
 // A run log line, laid out as the console line (one blank column first).
@@ -36,14 +38,35 @@ std::string line_with_columns(std::string_view text, int col, std::string_view r
   return s;
 }
 
-// Asks for the list file until one opens.
-void open_list_file(Console& con, std::ifstream& list) {
+// A file name as a 50-character field; a longer name (a realistic path) is
+// kept whole up to name_max characters, so that it opens the file it names.
+std::string name_field(std::string_view text) {
+  text = rtrim(text);
+  if (text.size() <= static_cast<size_t>(name_width)) return fmt_a(text, name_width);
+  return std::string(text.substr(0, name_max));
+}
+
+// Asks for the list file until one opens. A name given on the command line
+// answers the first question as if typed. A folder is not a list file.
+void open_list_file(Console& con, std::ifstream& list, const std::optional<std::string>& given) {
+  bool use_given = given.has_value();
   for (;;) {
     con.blank();
     con.prompt("Signal Free list file name", 45);
-    std::string name = fmt_a(con.read_line(), name_width);
+    std::string typed;
+    if (use_given) {
+      typed = *given;
+      con.raw_line(typed);
+      use_given = false;
+    } else {
+      typed = con.read_line();
+    }
+    std::string name = name_field(typed);
+    const std::string path(rtrim(name));
+    std::error_code ec;
+    list.close();
     list.clear();
-    list.open(std::string(rtrim(name)));
+    if (!path.empty() && !std::filesystem::is_directory(path, ec)) list.open(path);
     if (list.is_open()) {
       con.blank();
       con.line("Signal Free list file opened: " + name);
@@ -55,20 +78,18 @@ void open_list_file(Console& con, std::ifstream& list) {
 }
 
 // Next data file name from the list file, skipping empty and all-blank
-// lines; false at the end of the file.
+// lines; false at the end of the file. Names are used whole up to name_max
+// characters (shorter ones as a 50-character field).
 bool next_data_file(Console& con, std::istream& list, std::string& name) {
   std::string text;
   while (read_file_line(list, text)) {
     for (char& c : text)
       if (c == '\t') c = ' ';
     if (trim(text).empty()) continue;
-    if (rtrim(text).size() > static_cast<size_t>(name_width)) {
-      name = text.substr(0, name_width);
-      con.line("Warning: list file line longer than 50 characters; the name used is: " +
-               std::string(rtrim(name)));
-    } else {
-      name = fmt_a(text, name_width);
-    }
+    name = name_field(text);
+    if (rtrim(text).size() > name_max)
+      con.line("Warning: list file line longer than " + std::to_string(name_max) +
+               " characters; the name used is: " + std::string(rtrim(name)));
     return true;
   }
   return false;
@@ -83,10 +104,9 @@ void remove_fit_files(const std::string& data_file) {
 }
 
 void process_data_set(Console& con, DriverState& st, const std::string& data_file) {
-  // Run log, named after the data file.
-  st.run_log.close();
-  st.run_log.clear();
-  st.run_log.open(run_log_name(data_file));
+  // Run log, named after the data file (a name too long for the file
+  // system is reported and ends the run).
+  open_output(con, st.run_log, run_log_name(data_file));
   std::ostream& log = st.run_log;
   log << '\n';
   log_line(log, "THE OFFICIAL SIGNAL FREE PROGRAM OUTPUT FILE");
@@ -112,7 +132,8 @@ void process_data_set(Console& con, DriverState& st, const std::string& data_fil
   }
 
   std::ifstream data(std::string(rtrim(data_file)));
-  if (!data.is_open()) {
+  std::error_code folder_check;  // a folder opens as a stream but holds no data
+  if (!data.is_open() || std::filesystem::is_directory(std::string(rtrim(data_file)), folder_check)) {
     con.blank();
     con.line("WTF! Error opening data file: " + data_file);
     st.run_log.close();
@@ -158,17 +179,18 @@ void process_data_set(Console& con, DriverState& st, const std::string& data_fil
   }
   write_data_set_outputs(con, st, data_file);
 
-  st.run_log.close();
+  close_output(con, st.run_log, run_log_name(data_file));
   reuse_question(con, st.options);
 }
 
-void run_batch(Console& con, DriverState& st) {
+void run_batch(Console& con, DriverState& st, const std::optional<std::string>& list_file) {
   print_banner(con);
   print_gap_warning(con);
   st.plots = make_plot_layer(con, plot_mode_from_environment());
-  for (size_t k = 0; k < summary_file_names.size(); ++k) st.summary_files[k].open(summary_file_names[k]);
+  for (size_t k = 0; k < summary_file_names.size(); ++k)
+    open_output(con, st.summary_files[k], summary_file_names[k]);
   std::ifstream list;
-  open_list_file(con, list);
+  open_list_file(con, list, list_file);
   std::string data_file;
   while (next_data_file(con, list, data_file)) process_data_set(con, st, data_file);
   end_program(EndKind::normal, "end of the list file");
@@ -268,7 +290,7 @@ void finish_run(Console& con, DriverState& st, EndKind kind) {
   con.flush();
 }
 
-int run_program(Console& con) {
+int run_program(Console& con, const std::optional<std::string>& list_file) {
   DriverState st;
   EndKind kind = EndKind::normal;
   // A fatal error inside the plotting library ends the process past every
@@ -282,7 +304,7 @@ int run_program(Console& con) {
     con.flush();
   });
   try {
-    run_batch(con, st);
+    run_batch(con, st, list_file);
   } catch (const ProgramEnding& e) {
     kind = e.kind;
   } catch (const std::exception& e) {

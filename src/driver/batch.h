@@ -2,6 +2,7 @@
 #include <array>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,10 @@ extern const std::array<const char*, 4> summary_file_names;
 
 // Runs the whole program on the given console: banner, list file, every
 // data set, termination. Catches every program ending and returns the exit
-// status (0 normal, 1 abnormal or fatal, 2 immediate "/" end).
-int run_program(Console& con);
+// status (0 normal, 1 abnormal or fatal, 2 immediate "/" end). list_file,
+// when given (the program's command-line argument), answers the list-file
+// question as if typed: it is shown after the prompt and used.
+int run_program(Console& con, const std::optional<std::string>& list_file = std::nullopt);
 
 // The pieces of the run, exposed for tests.
 void print_banner(Console& con);

@@ -1,9 +1,11 @@
 #include "driver/options_dialogue.h"
 
+#include <cmath>
 #include <string>
 
 #include "core/endings.h"
 #include "core/format.h"
+#include "core/limits.h"
 #include "select/pith_selection.h"
 
 namespace bw {
@@ -66,6 +68,19 @@ int ask_friedman_alpha(Console& con) {
   }
 }
 
+// An initial spline stiffness (years) below 2 cannot smooth anything and one
+// above the longest possible series cannot follow it: both are refused with
+// a one-line reason and asked again.
+constexpr int min_stiffness = 2;
+
+bool stiffness_admissible(int s) { return s >= min_stiffness && s <= max_years; }
+
+void refuse_stiffness(Console& con) {
+  con.blank();
+  con.line("The spline stiffness must be between " + std::to_string(min_stiffness) + " and " +
+           std::to_string(max_years) + " years");
+}
+
 int ask_spline_stiffness(Console& con) {
   for (;;) {
     con.blank();
@@ -74,7 +89,10 @@ int ask_spline_stiffness(Console& con) {
     con.line("detrending individual series, an initial");
     con.line("value that appears work well is 50 yrs.");
     con.prompt("Enter your value, hit <RET> for 50", 50);
-    if (std::optional<int> s = con.read_int_answer("50")) return *s;
+    if (std::optional<int> s = con.read_int_answer("50")) {
+      if (stiffness_admissible(*s)) return *s;
+      refuse_stiffness(con);
+    }
   }
 }
 
@@ -104,7 +122,10 @@ int ask_rcs_stiffness(Console& con) {
     con.line("the mean biologically aged-aligned tree rings.");
     con.line("A suggested initial value to try is 10 yrs.");
     con.prompt("Enter your value, hit <RET> for 10", 50);
-    if (std::optional<int> s = con.read_int_answer("10")) return *s;
+    if (std::optional<int> s = con.read_int_answer("10")) {
+      if (stiffness_admissible(*s)) return *s;
+      refuse_stiffness(con);
+    }
   }
 }
 
@@ -277,8 +298,15 @@ void ask_convergence(Console& con, RunOptions& opt) {
       con.blank();
       con.prompt("Okay, enter YOUR convergence test", 50);
       if (std::optional<double> v = con.read_real_free()) {
-        opt.convergence = static_cast<float>(*v);
-        return;
+        // The threshold is stored in single precision: it must still be a
+        // finite number above 0 there, or the iteration could never stop.
+        const float t = static_cast<float>(*v);
+        if (std::isfinite(t) && t > 0.0f) {
+          opt.convergence = t;
+          return;
+        }
+        con.blank();
+        con.line("The convergence test must be a finite number above 0");
       }
     }
   }

@@ -51,7 +51,7 @@ TEST(BatchData, GapInDataEndsAbnormally) {
   EXPECT_NE(r.out.find(" Series GAP01A   has   1 missing (negative) values\n"), std::string::npos);
   EXPECT_EQ(r.out.find(" Series GAP02A"), std::string::npos);
   EXPECT_NE(r.out.find(" Missing (negative) values encountered:         1\n"), std::string::npos);
-  EXPECT_NE(r.out.find(" Abnormal termination of program Brackwell_Version    48v_erida   "), std::string::npos);
+  EXPECT_NE(r.out.find(" Abnormal termination of program Brackwell_Version    48v_erida\n"), std::string::npos);
 }
 
 // A real file with one ring recorded as -999 (hundredths): a gap.
@@ -76,14 +76,33 @@ TEST(BatchData, UnreadableDataSetEndsAbnormally) {
   EXPECT_NE(r.out.find(" Abnormal termination of program Brackwell_Version"), std::string::npos);
 }
 
-// A list-file line longer than 50 characters is cut, with a warning naming
-// the name that is used.
-TEST(BatchData, LongListLineIsCutWithWarning) {
+// A list-file line longer than 50 characters is used whole (a realistic
+// path); only one longer than 255 characters is cut, with a warning naming
+// the name that is used. Console and run log show the whole name.
+TEST(BatchData, LongListLinesAreUsedWholeUpTo255Characters) {
   auto dir = testutil::fresh_dir("long_line");
-  std::string name(50, 'a');
-  write_file(dir / "list.txt", name + "bcd.rwl\n");
-  auto r = run_in(dir, "list.txt\n\n");
-  EXPECT_NE(r.out.find("the name used is: " + name + "\n"), std::string::npos);
+  fs::create_directories(dir / std::string(60, 'd'));
+  const std::string path = std::string(60, 'd') + "/" + std::string(40, 'n') + ".rwl";  // 105 characters
+  copy_rwl(dir / std::string(60, 'd'), "gp.rwl");
+  fs::rename(dir / std::string(60, 'd') / "gp.rwl", dir / path);
+  write_file(dir / "list.txt", path + "\n");
+  auto r = run_in(dir, "list.txt\n\n\n");
+  EXPECT_EQ(r.out.find("Warning: list file line longer"), std::string::npos);
+  EXPECT_NE(r.out.find(" Data set number   1 being processed: " + path + "\n"), std::string::npos);
+  EXPECT_EQ(r.out.find("WTF! Error opening data file"), std::string::npos);
+  EXPECT_NE(r.out.find("Total series read in:"), std::string::npos);
+  const std::string log = read_file(dir / (std::string(40, 'n') + "_out_v48v_erida.txt"));
+  EXPECT_NE(log.find(" Data set number   1 being processed: " + path + "\n"), std::string::npos);
+
+  // Folders make up most of the long line, so that the run log named after
+  // the last component can still be created.
+  std::string folders;
+  for (int k = 0; k < 4; ++k) folders += std::string(60, 'a') + "/";  // 244 characters
+  const std::string name = folders + "bcdefghijkl";                     // the first 255
+  write_file(dir / "list.txt", name + "mnop.rwl\n");
+  r = run_in(dir, "list.txt\n\n");
+  EXPECT_NE(r.out.find("Warning: list file line longer than 255 characters; the name used is: " + name + "\n"),
+            std::string::npos);
   EXPECT_NE(r.out.find(" WTF! Error opening data file: " + name + "\n"), std::string::npos);
 }
 

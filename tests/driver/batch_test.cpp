@@ -47,9 +47,9 @@ TEST(Batch, EmptyListFileEndsNormallyWithEmptySummaryFiles) {
   write_file(dir / "list.txt", "");
   auto r = run_in(dir, "list.txt\n\n");
   EXPECT_EQ(r.status, 0);
-  std::string name50 = "list.txt" + std::string(42, ' ');
-  EXPECT_EQ(r.out, banner_and_warning + list_prompt + "\n Signal Free list file opened: " + name50 +
-                       "\n\n Normal termination of program Brackwell_Version    48v_erida   \n\n Hit RETURN to Quit");
+  // Console lines end without trailing blanks (the padded name and version).
+  EXPECT_EQ(r.out, banner_and_warning + list_prompt + "\n Signal Free list file opened: list.txt" +
+                       "\n\n Normal termination of program Brackwell_Version    48v_erida\n\n Hit RETURN to Quit");
   for (const char* f : {"STD_Crns.txt", "SSF_Crns.txt", "STDSTB_Crns.txt", "SSFSTB_Crns.txt"}) {
     ASSERT_TRUE(fs::exists(dir / f)) << f;
     EXPECT_EQ(fs::file_size(dir / f), 0u) << f;
@@ -60,10 +60,8 @@ TEST(Batch, MissingListFileIsAskedAgainAndEndOfInputStops) {
   auto dir = testutil::fresh_dir("missing_list");
   auto r = run_in(dir, "nothere.lst\n");
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("\n Signal Free list file not found: nothere.lst" + std::string(39, ' ') + "\n" +
-                       list_prompt),
-            std::string::npos);
-  EXPECT_NE(r.out.find("Abnormal termination of program Brackwell_Version    48v_erida   "), std::string::npos);
+  EXPECT_NE(r.out.find("\n Signal Free list file not found: nothere.lst\n" + list_prompt), std::string::npos);
+  EXPECT_NE(r.out.find("Abnormal termination of program Brackwell_Version    48v_erida\n"), std::string::npos);
 }
 
 TEST(Batch, MissingDataFileEndsWithoutTerminationMessage) {

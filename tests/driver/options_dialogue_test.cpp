@@ -19,6 +19,8 @@ namespace {
 using bw::EndKind;
 
 // ---- expected console text, built from the stated columns ----
+// Console lines end without trailing blanks (marks such as " 1 " are written
+// here without their last blank).
 
 // A message line: one blank column, then the text.
 std::string L(const std::string& t) { return " " + t + "\n"; }
@@ -66,7 +68,7 @@ const std::string end_question =
     MP("Force the spline to be non-increasing", 46, "1");
 
 const std::string mean_question =
-    B + L("How to calculate the mean chronology (/ to stop):") + M("Non-robust arithmetic mean", 39, " 1 ") +
+    B + L("How to calculate the mean chronology (/ to stop):") + M("Non-robust arithmetic mean", 39, " 1") +
     M("Robust Tukey biweight mean", 39, "<2>") + P("Robust is default, hit <RET> if you want it", 50);
 
 const std::string rbar_question = B + L("Enter running RBAR window width for variance") +
@@ -74,13 +76,13 @@ const std::string rbar_question = B + L("Enter running RBAR window width for var
                                   P("The default window width is 51 years.", 50);
 
 const std::string stabilization_question =
-    B + L("Additional spline variance stabilization?") + M("No additional spline stabilization", 39, " 0 ") +
+    B + L("Additional spline variance stabilization?") + M("No additional spline stabilization", 39, " 0") +
     M("Age-dependent spline stabilization", 39, "<1>") + M("Smoothing spline (percent N cutoff)", 39, "<-9") +
     MP("Smoothing spline (fixed Yrs cutoff)", 39, ">+9");
 
 const std::string convergence_question =
     B + L("Enter the signal free convergence test") + L("based on minimizing the mean absolute") +
-    L("differences between the current and") + L("preceeding chronologies:   ") +
+    L("differences between the current and") + L("preceeding chronologies:") +
     L("  Original Velmar setting   1  0.0005") + L("  Current default setting  <2> 0.0001") +
     P("  **** Roll Your Own ****   3  X.XXXX", 50);
 
@@ -411,7 +413,7 @@ TEST(OptionsDialogue, RcsCurveMenu) {
       "     2:  neg expon curve, no = opt 5    f(i) = a*exp(-b*t(i)) + d    (d>0)\n"
       "     3:  neg expon curve  (general)     f(i) = a*exp(-b*t(i+p)) + d (any d)\n"
       "     4:  linear regression (any slope)  f(i) = +/-c*t(i) + d\n"
-      "     5:  linear regression (neg slope)  f(i) = -c*t(i) + d   \n"
+      "     5:  linear regression (neg slope)  f(i) = -c*t(i) + d\n"
       "     6:  horizontal line through mean   f(i) = mean(y(i)) = d\n"
       "     7:  hugershoff growth function     f(i) = a*t(i+p)**b * exp(-c*t(i+p)) + d\n"
       "     8:  general exponential (b = 1)    f(i) = a*t(i+p)**b * exp(-c*t(i+p)) + d\n"

@@ -13,7 +13,7 @@ namespace {
 
 const std::string end_of_input =
     "==> \n\n End of input: no answer could be read.\n"
-    " Abnormal termination of program Brackwell_Version    48v_erida   \n\n Hit RETURN to Quit\n";
+    " Abnormal termination of program Brackwell_Version    48v_erida\n\n Hit RETURN to Quit\n";
 
 // Answers that take neth019.rwl with every default up to the engine.
 const std::string defaults = std::string(11, '\n');
@@ -122,7 +122,7 @@ TEST(EndOfInput, AtTheFinalWaitAfterANormalEnd) {
   const Session s = run_session("end_of_input_final", {test_data("neth019.rwl")}, "neth019.rwl\n",
                                 defaults + "\n\n\n\n");
   EXPECT_EQ(s.run.status, 0);
-  const std::string tail = "\n Normal termination of program Brackwell_Version    48v_erida   \n\n Hit RETURN to Quit";
+  const std::string tail = "\n Normal termination of program Brackwell_Version    48v_erida\n\n Hit RETURN to Quit";
   ASSERT_GE(s.run.out.size(), tail.size());
   EXPECT_EQ(s.run.out.substr(s.run.out.size() - tail.size()), tail);
   EXPECT_EQ(s.run.out.find("End of input"), std::string::npos);

@@ -15,7 +15,8 @@
 namespace e2e {
 namespace {
 
-const std::string version = "   48v_erida   ";
+// The version as the console shows it (lines end without trailing blanks).
+const std::string version = "   48v_erida";
 
 std::string fmt_f(double v, int width, int decimals) {
   char buf[64];

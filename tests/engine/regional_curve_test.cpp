@@ -368,7 +368,7 @@ TEST(RcsReview, NegativeCurveIsWarnedAndWaitsForReturn) {
   ASSERT_TRUE(bw::rcs_review(*h.call));
   ASSERT_LT(h.rcs().frc[9], 0.0f);
   const std::string warning = "\n   **************** WARNING ****************\n"
-                              "       Regional Curve goes south (negative) \n"
+                              "       Regional Curve goes south (negative)\n"
                               "    Suggest choosing another RCS configuration.\n"
                               "\n   **************** WARNING ****************\n"
                               "                   Hit RETURN to Continue\n";

@@ -400,7 +400,7 @@ TEST(ArchiveReading, OddRealFiles) {
 // Every file of the archive sample loads or is refused with a message; no
 // loaded series runs past 2100 or holds more values than its lines can.
 TEST(ArchiveReading, EveryFileOfTheArchiveSample) {
-  const std::string dir = std::string(BRACKWELL_DATA_DIR) + "/itrdb";
+  const std::string dir = std::string(BRACKWELL_SHARED_DATA_DIR) + "/itrdb";
   std::error_code ec;
   if (!std::filesystem::is_directory(dir, ec))
     GTEST_SKIP() << "archive sample " << dir << " not present; the odd files in tests/data are read instead";

@@ -138,7 +138,7 @@ TEST(MultipleColumn, Prompts) {
             std::string::npos);
   EXPECT_NE(t.find("\n Enter the total number of columns in your file\n"
                    " [Program assumes Col_1 contains the X values] : \n"
-                   " Enter the sentinal value or character used to \n"
+                   " Enter the sentinal value or character used to\n"
                    " pad the records [can not be spaces, if ******* enter *] : \n Input data read successfully\n"),
             std::string::npos);
 }

@@ -25,7 +25,7 @@ const char* const menu_text =
     "                  Single Column             [3]\n"
     "                  Multiple Columns          [4]\n"
     "                  Enter zer0 for HELP       [0]\n"
-    "                  \n"
+    "\n"
     "                  Hit <RET> for optn 1 DERO RWL\n"
     "                  _____________________________\n"
     "\n"
@@ -166,8 +166,8 @@ TEST(InputHelp, MenuExamplesAndFileView) {
   const char* const help_menu =
       "\n"
       " _____   Input Format Help Menu    _____\n"
-      " Raw ring-widths (mm-decade)          [1] \n"
-      " Chronologies (index-decade)          [2] \n"
+      " Raw ring-widths (mm-decade)          [1]\n"
+      " Chronologies (index-decade)          [2]\n"
       " Single Column                        [3]\n"
       " Multiple Columns                     [4]\n"
       " Enter zero when finished             [0]\n"
@@ -186,10 +186,10 @@ TEST(InputHelp, MenuExamplesAndFileView) {
   EXPECT_NE(t.find("end-of-snoop:     3 lines read"), std::string::npos);
   EXPECT_NE(t.find("\n rrw - decade format\n\n Example:\n HBM01A  1940"), std::string::npos);
   EXPECT_NE(t.find(" HBM01A  2000  1567   721  1316 -9999\n"), std::string::npos);
-  EXPECT_NE(t.find("\n Multiple Columns\n\n This format requires you to provide the total number \n"),
+  EXPECT_NE(t.find("\n Multiple Columns\n\n This format requires you to provide the total number\n"),
             std::string::npos);
-  EXPECT_NE(t.find("\n  <Hit Return to continue>\n\n Example 2:  Sentinel = -9.9 \n"), std::string::npos);
-  EXPECT_EQ(occurrences(t, "und so veite, und so veite, ... \n"), 3u);
+  EXPECT_NE(t.find("\n  <Hit Return to continue>\n\n Example 2:  Sentinel = -9.9\n"), std::string::npos);
+  EXPECT_EQ(occurrences(t, "und so veite, und so veite, ...\n"), 3u);
   EXPECT_EQ(occurrences(t, "\n <Hit Return to continue>\n"), 2u);
   EXPECT_NE(t.find(": \n You must enter a value between 0 and 4\n\n"), std::string::npos);
   std::string first;

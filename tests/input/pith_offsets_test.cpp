@@ -25,8 +25,7 @@ std::string P(const std::string& t) {
 const std::string B = "\n";
 const std::string use_question = B + P("Use a pith offset file? [T]rue or <[F]>alse");
 std::string name_question(const std::string& data_file) {
-  std::string d = data_file;
-  d.resize(50, ' ');
+  const std::string& d = data_file;  // console lines end without trailing blanks
   return B + " NOTE: the order of pith offsets must follow the order\n of the file raw ring width records: " + d +
          "\n" + B + P("Okay? So enter pith offset file name here");
 }
@@ -104,7 +103,6 @@ TEST_F(Pith, MethodOneWithHeaderLines) {
   EXPECT_EQ(offsets[12], 0);  // after the last offset read: cleared, not kept
   EXPECT_EQ(offsets[2999], 0);
   std::string name = "offs.txt";
-  name.resize(50, ' ');
   EXPECT_EQ(out.str(), use_question + name_question("gp.rwl") + method_question + B + " Reading offset file: " + name +
                            "\n" + "  1Title Line: Pith offsets of the site\n" + "  2Title Line: second header\n" +
                            "  3Title Line: third header line\n");
@@ -128,7 +126,7 @@ TEST_F(Pith, MethodTwoWithTypedLayout) {
     offsets.assign(bw::max_series, 99);
     ended.reset();
     run(std::string("t\noffs.txt\n2\n0\n") + c.layout + "\n\\\n");
-    EXPECT_NE(out.str().find(B + " Enter format to read just the \n offset values (within parentheses)\n" +
+    EXPECT_NE(out.str().find(B + " Enter format to read just the\n offset values (within parentheses)\n" +
                              P("[e.g.,(2x,i3)]")),
               std::string::npos);
     if (c.offsets.empty()) {
@@ -161,8 +159,8 @@ TEST_F(Pith, CapacityOfOffsets) {
       "          The number of pith offset values read exceeds the\n"
       "          the dimensions of the array in which they are stored\n"
       "\n"
-      "          This is a fatal error, there is no recovery \n"
-      "          Program Terminating \n";
+      "          This is a fatal error, there is no recovery\n"
+      "          Program Terminating\n";
   const std::string o = out.str();
   ASSERT_GE(o.size(), fatal.size());
   EXPECT_EQ(o.substr(o.size() - fatal.size()), fatal);
@@ -213,7 +211,7 @@ TEST_F(Pith, WrongNamesMethodsAndLines) {
   EXPECT_NE(o.find("\n\n          File > nothere.txt               < not found\n"
                    "          Hit return to enter a new file name or / to quit program.\n"),
             std::string::npos);
-  EXPECT_NE(o.find("\n          Please enter 1 or 2 \n          Hit RETURN and try again.\n" + method_question),
+  EXPECT_NE(o.find("\n          Please enter 1 or 2\n          Hit RETURN and try again.\n" + method_question),
             std::string::npos);
 
   // "/" at the file name ends at once.
@@ -228,8 +226,7 @@ TEST_F(Pith, WrongNamesMethodsAndLines) {
   EXPECT_FALSE(ended);
   EXPECT_EQ(offsets[0], 12);  // read again with the bad line skipped as a header line
   std::string name = "bad.txt";
-  name.resize(50, ' ');
-  EXPECT_NE(out.str().find("\n          There was an error reading the pith offset \n"
+  EXPECT_NE(out.str().find("\n          There was an error reading the pith offset\n"
                            "          values in file  : " + name + "\n" +
                            "          Do you want to try again? or quit?\n"
                            "          enter [\\] to quit  : " + method_question),
@@ -238,7 +235,7 @@ TEST_F(Pith, WrongNamesMethodsAndLines) {
   ended.reset();
   run("T\nbad.txt\n1\n0\n\\\n");
   EXPECT_EQ(ended, EndKind::slash);
-  EXPECT_EQ(out.str().substr(out.str().size() - 52), "enter [\\] to quit  :           Program Terminating \n");
+  EXPECT_EQ(out.str().substr(out.str().size() - 51), "enter [\\] to quit  :           Program Terminating\n");
 
   // "/" at the method question, and the end of input, end without looping.
   ended.reset();

@@ -288,7 +288,7 @@ TEST(Plt4, LayoutsTitlesAndTooManyCurves) {
   bw::plt4(layer, {h, 5}, 5, 16, 0, -999.0f);
   EXPECT_TRUE(layer.records.empty());
   EXPECT_EQ(sc.out.str(),
-            "\n Too many Regional curves to plot. Try \n plotting them outside this program.\n"
+            "\n Too many Regional curves to plot. Try\n plotting them outside this program.\n"
             " Hit RETURN to Continue\n");
   std::string rest;
   std::getline(sc.in, rest);
@@ -297,7 +297,7 @@ TEST(Plt4, LayoutsTitlesAndTooManyCurves) {
   ScriptedConsole files("next\n");
   RecordingLayer file_layer(files.con, PlotMode::files);
   bw::plt4(file_layer, {h, 5}, 5, 16, 0, -999.0f);
-  EXPECT_EQ(files.out.str(), "\n Too many Regional curves to plot. Try \n plotting them outside this program.\n");
+  EXPECT_EQ(files.out.str(), "\n Too many Regional curves to plot. Try\n plotting them outside this program.\n");
   std::getline(files.in, rest);
   EXPECT_EQ(rest, "next");  // no wait in files mode
 }

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "core/endings.h"
+#include "core/format.h"
 #include "core/limits.h"
 #include "plot_test_util.h"
 #include "plots/plot_internal.h"
@@ -128,7 +129,7 @@ TEST_F(RealPlots, FatalReportWithoutHandlerPrintsTheAbnormalEnd) {
   EXPECT_EQ(sc.out.str(),
             std::string("\n ERROR: the connection to the X display was lost\n"
                         "\n Abnormal termination of program Brackwell_Version ") +
-                bw::program_version + "\n");
+                std::string(bw::rtrim(bw::program_version)) + "\n");  // console lines end without blanks
   int runs = 0;
   bw::set_plot_abort_handler([&runs] { ++runs; });
   bw::plot_detail::report_fatal_plot_error("x");
