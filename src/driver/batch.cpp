@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "core/dialogue_lines.h"
 #include "core/file_lines.h"
 #include "core/file_names.h"
 #include "core/format.h"
@@ -27,9 +28,6 @@ namespace {
 constexpr int name_width = 50;      // list-file and data-file name fields
 constexpr size_t name_max = 255;    // longest name used for opening
 const std::string stars50(50, '*');
-
-// A run log line, laid out as the console line (one blank column first).
-void log_line(std::ostream& log, std::string_view text) { log << ' ' << text << '\n'; }
 
 std::string line_with_columns(std::string_view text, int col, std::string_view rest) {
   std::string s = " ";

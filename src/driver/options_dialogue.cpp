@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/dialogue_lines.h"
 #include "core/endings.h"
 #include "core/format.h"
 #include "core/limits.h"
@@ -12,28 +13,10 @@ namespace bw {
 
 namespace {
 
-// Run log lines are laid out as the console's: one blank column first.
-void log_line(std::ostream& log, std::string_view text) { log << ' ' << text << '\n'; }
-void log_blank(std::ostream& log) { log << '\n'; }
 
 std::string star_row() { return std::string(50, '*'); }
 
-// A console line: one blank column, text, then mark placed at column col.
-void line_with(Console& con, std::string_view text, int col, std::string_view mark) {
-  std::string s = " ";
-  s += text;
-  put_at(s, col, mark);
-  con.raw_line(s);
-}
 
-// The last line of a menu: text, mark at column col, then the prompt "==> "
-// at column 50 on the same line.
-void prompt_with(Console& con, std::string_view text, int col, std::string_view mark) {
-  std::string s = " ";
-  s += text;
-  put_at(s, col, mark);
-  con.prompt(std::string_view(s).substr(1), 50);
-}
 
 bool is_yes(char c) { return c == 'Y' || c == 'y'; }
 

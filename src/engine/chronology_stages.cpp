@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/dialogue_lines.h"
 #include "core/file_names.h"
 #include "core/format.h"
 #include "core/output_file.h"
@@ -32,26 +33,8 @@ using std::size_t;
 
 inline size_t sz(int v) { return static_cast<size_t>(v < 0 ? 0 : v); }
 
-// Run log lines are laid out as the console's: one blank column first.
-void log_line(std::ostream& log, std::string_view text) { log << ' ' << text << '\n'; }
-void log_blank(std::ostream& log) { log << '\n'; }
 
-// A console line: one blank column, text, then mark placed at column col.
-void line_with(Console& con, std::string_view text, int col, std::string_view mark) {
-  std::string s = " ";
-  s += text;
-  put_at(s, col, mark);
-  con.raw_line(s);
-}
 
-// The last line of a menu: text, mark at column col, then "==> " at column
-// 50 on the same line.
-void prompt_with(Console& con, std::string_view text, int col, std::string_view mark) {
-  std::string s = " ";
-  s += text;
-  put_at(s, col, mark);
-  con.prompt(std::string_view(s).substr(1), 50);
-}
 
 // An integer in a field of at least w columns (wider rather than starred
 // when the number needs more).
