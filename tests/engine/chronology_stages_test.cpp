@@ -15,6 +15,7 @@
 #include "core/console.h"
 #include "core/endings.h"
 #include "engine/chronology_stages.h"
+#include "plots/recording_layer.h"
 #include "engine/engine.h"
 #include "fit/smoothing_spline.h"
 #include "plots/plots.h"
@@ -263,6 +264,47 @@ TEST_F(RbarRuns, PerfectlyCorrelatedSeriesPinAFileLine) {
   const std::string text = read_file("site_Std_RBAR.txt");
   EXPECT_NE(text.find("\n 1805      4   1.000   1.000   1.000   1.000   1.000   1.000\n"), std::string::npos);
   EXPECT_NE(text.find("\n 1860      5   1.000   1.000   1.000   1.000   1.000   1.000\n"), std::string::npos);
+}
+
+// The RBAR and EPS plots: the window in the first legend (2 columns, 3 when
+// above 99), the second legend of each run, and the 0.85 line under EPS.
+TEST_F(RbarRuns, PlotLegendsAndEpsLine) {
+  struct Case {
+    int window;
+    const char* rbar_legend;
+    const char* eps_legend;
+  };
+  for (const Case& c : {Case{25, "Running RBAR (25 Yrs)", " Running EPS (25 Yrs)"},
+                        Case{101, "Running RBAR (101 Yrs)", " Running EPS (101 Yrs)"}}) {
+    SCOPED_TRACE(c.window);
+    Stage s;
+    std::vector<std::pair<int, int>> spans(5, {1801, 1960});
+    fill(s.st, 1801, 160, spans, signal_value);
+    s.opt.stabilization = 0;
+    s.opt.rbar_window = c.window;
+    auto recording = std::make_unique<bw::RecordingLayer>(s.con, bw::PlotMode::files);
+    bw::RecordingLayer& rec = *recording;
+    s.plots = std::move(recording);
+    bw::EngineCall call = s.call();
+    bw::first_pass_stages(call);
+    std::vector<std::string> texts;
+    for (const bw::PlotRecord& r : rec.of("mtex")) texts.push_back(r.text.at(1));
+    auto has = [&](const std::string& t) {
+      for (const std::string& x : texts)
+        if (x.find(t) != std::string::npos) return true;
+      return false;
+    };
+    EXPECT_TRUE(has("Standard Indices Running Average Correlations"));
+    EXPECT_TRUE(has(c.rbar_legend));
+    EXPECT_TRUE(has(" Constant Sample RBAR"));
+    EXPECT_TRUE(has(c.eps_legend));
+    EXPECT_TRUE(has("  Constant Sample EPS"));
+    // The EPS page draws a third, horizontal line at 0.85.
+    bool eps_line = false;
+    for (const bw::PlotRecord& r : rec.of("line"))
+      if (!r.y.empty() && float(r.y.front()) == 0.85f && float(r.y.back()) == 0.85f) eps_line = true;
+    EXPECT_TRUE(eps_line);
+  }
 }
 
 // ---- first-pass stabilization dialogue ----
