@@ -3,7 +3,7 @@
 # sudo. Only the packages named here are installed (no recommendations), and
 # the installer never asks a question.
 PACKAGES := g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-            libplplot-dev plplot-driver-xwin plplot-driver-cairo libx11-dev xvfb
+            libplplot-dev plplot-driver-xwin plplot-driver-cairo libx11-dev xvfb time
 # clang with its runtime libraries (libFuzzer, sanitizers) for `make fuzz`.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 BUILD_DIR ?= build
@@ -58,8 +58,11 @@ demo: program
 	@echo "Starting brackwell in examples/ on the list file demo_list.txt"
 	cd examples && $(abspath $(BUILD_DIR))/brackwell demo_list.txt
 
+# The micro-benchmarks and the engine benchmark, then whole runs of the
+# program on the synthetic sets (wall time, iterations, peak memory).
 bench: build
 	./$(BUILD_DIR)/brackwell_bench
+	BUILD_DIR=$(BUILD_DIR) bench/run_whole.sh
 
 fuzz-build: setup-fuzz
 	cmake -S fuzz -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
