@@ -10,7 +10,7 @@ using testutil::write_file;
 namespace {
 
 void copy_rwl(const fs::path& dir, const std::string& name) {
-  fs::copy_file(fs::path(BRACKWELL_DATA_DIR) / "rwl" / name, dir / name);
+  fs::copy_file(fs::path(BRACKWELL_TEST_DATA_DIR) / "rwl" / name, dir / name);
 }
 
 // Two real data sets in one list file: numbered 1 and 2 on the console and

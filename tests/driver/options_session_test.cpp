@@ -19,7 +19,7 @@ namespace {
 
 // Series lengths of a data file, from the independent reader's summary.
 std::vector<int> lengths_of(const std::string& file) {
-  std::ifstream f(std::string(BRACKWELL_DATA_DIR) + "/expected/read_summary.csv");
+  std::ifstream f(std::string(BRACKWELL_TEST_DATA_DIR) + "/expected/read_summary.csv");
   std::vector<int> n;
   std::string line;
   std::getline(f, line);
@@ -46,9 +46,9 @@ size_t expect_in_order(const std::string& s, const std::vector<std::string>& par
 
 TEST(OptionsSession, TwoDataSetsThroughTheDriver) {
   auto dir = testutil::fresh_dir("options_session");
-  fs::copy_file(std::string(BRACKWELL_DATA_DIR) + "/rwl/gp.rwl", dir / "gp.rwl");
-  fs::copy_file(std::string(BRACKWELL_DATA_DIR) + "/rwl/gp.rwl", dir / "second.rwl");
-  fs::copy_file(std::string(BRACKWELL_DATA_DIR) + "/pith/gp_pith_offsets.txt", dir / "gp_pith_offsets.txt");
+  fs::copy_file(std::string(BRACKWELL_TEST_DATA_DIR) + "/rwl/gp.rwl", dir / "gp.rwl");
+  fs::copy_file(std::string(BRACKWELL_TEST_DATA_DIR) + "/rwl/gp.rwl", dir / "second.rwl");
+  fs::copy_file(std::string(BRACKWELL_TEST_DATA_DIR) + "/pith/gp_pith_offsets.txt", dir / "gp_pith_offsets.txt");
   write_file(dir / "list.txt", "gp.rwl\nsecond.rwl\n");
 
   std::vector<int> n = lengths_of("gp.rwl");
@@ -135,7 +135,7 @@ TEST(OptionsSession, TwoDataSetsThroughTheDriver) {
 
 TEST(OptionsSession, EndsOfTheProgramInTheDialogue) {
   auto dir = testutil::fresh_dir("options_session_ends");
-  fs::copy_file(std::string(BRACKWELL_DATA_DIR) + "/rwl/gp.rwl", dir / "gp.rwl");
+  fs::copy_file(std::string(BRACKWELL_TEST_DATA_DIR) + "/rwl/gp.rwl", dir / "gp.rwl");
   write_file(dir / "list.txt", "gp.rwl\n");
   struct Case {
     const char* what;

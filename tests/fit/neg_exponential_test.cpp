@@ -153,7 +153,7 @@ TEST(NegExponential, ResidualSumMatchesBruteForceGrid) {
   series.push_back(exponential(150, 1.6, 0.025, 0.4));
   const auto noise = fittest::random_series(150, 7, -0.1f, 0.1f);
   for (size_t i = 0; i < 150; ++i) series.back()[i] += noise[i];
-  series.push_back(fittest::tucson_series(std::string(BRACKWELL_DATA_DIR) + "/rwl/wa082.rwl", "712011"));
+  series.push_back(fittest::tucson_series(std::string(BRACKWELL_TEST_DATA_DIR) + "/rwl/wa082.rwl", "712011"));
   ASSERT_EQ(series.back().size(), 173u);
 
   for (const auto& y : series) {

@@ -18,7 +18,7 @@ struct SmootherReference {
 
 inline SmootherReference read_smoother_reference(const std::string& name) {
   SmootherReference ref;
-  std::ifstream in(std::string(BRACKWELL_DATA_DIR) + "/expected/smoothers/" + name);
+  std::ifstream in(std::string(BRACKWELL_TEST_DATA_DIR) + "/expected/smoothers/" + name);
   std::string line;
   std::getline(in, line);
   std::vector<std::string> heads;

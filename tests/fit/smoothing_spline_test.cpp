@@ -91,7 +91,7 @@ TEST(SmoothingSpline, MatchesDenseSolution) {
       {fittest::random_series(50, 4), 2},
       {fittest::random_series(1000, 5), 67},
   };
-  const auto real = fittest::tucson_series(std::string(BRACKWELL_DATA_DIR) + "/rwl/wa082.rwl", "712011");
+  const auto real = fittest::tucson_series(std::string(BRACKWELL_TEST_DATA_DIR) + "/rwl/wa082.rwl", "712011");
   ASSERT_EQ(real.size(), 173u);
   cases.push_back({real, 32});
   for (const auto& c : cases) {

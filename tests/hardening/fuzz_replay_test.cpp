@@ -50,7 +50,7 @@ class FuzzReplay : public ::testing::TestWithParam<ReplayCase> {
 };
 
 TEST_P(FuzzReplay, KeptInputsRunCleanly) {
-  const fs::path folder = fs::path(BRACKWELL_DATA_DIR) / "hardening" / "fuzz" / GetParam().folder;
+  const fs::path folder = fs::path(BRACKWELL_TEST_DATA_DIR) / "hardening" / "fuzz" / GetParam().folder;
   ASSERT_TRUE(fs::is_directory(folder)) << folder;
   std::vector<fs::path> files;
   for (const auto& e : fs::directory_iterator(folder))

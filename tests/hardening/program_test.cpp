@@ -132,7 +132,7 @@ TEST(ListFile, FolderAsDataFileCannotBeOpened) {
 TEST(ListFile, RunLogNameTooLongIsReported) {
   auto dir = testutil::fresh_dir("long_log");
   const std::string name = std::string(246, 'g') + ".rwl";
-  fs::copy_file(fs::path(BRACKWELL_DATA_DIR) / "rwl" / "gp.rwl", dir / name);
+  fs::copy_file(fs::path(BRACKWELL_TEST_DATA_DIR) / "rwl" / "gp.rwl", dir / name);
   write_file(dir / "list.txt", name + "\n");
   ProgramResult r = run_with_args(dir, "list.txt", "\n\n\n");
   EXPECT_EQ(r.status, 1);
@@ -166,7 +166,7 @@ TEST(OutputFiles, FailuresEndTheRunAbnormally) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto dir = testutil::fresh_dir("output_failure");
-    fs::copy_file(fs::path(BRACKWELL_DATA_DIR) / "rwl" / "neth019.rwl", dir / "neth019.rwl");
+    fs::copy_file(fs::path(BRACKWELL_TEST_DATA_DIR) / "rwl" / "neth019.rwl", dir / "neth019.rwl");
     write_file(dir / "list.txt", "neth019.rwl\n");
     fs::create_symlink(c.target, dir / c.name);
     ProgramResult r = run_with_args(dir, "list.txt", std::string(40, '\n'));
@@ -247,8 +247,8 @@ const char* const summary_names[] = {"STD_Crns.txt", "SSF_Crns.txt", "STDSTB_Crn
 
 fs::path data_set_dir(const std::string& name, const std::string& list) {
   auto dir = testutil::fresh_dir(name);
-  fs::copy_file(fs::path(BRACKWELL_DATA_DIR) / "rwl" / "gp.rwl", dir / "gp.rwl");
-  fs::copy_file(fs::path(BRACKWELL_DATA_DIR) / "rwl" / "gp.rwl", dir / "second.rwl");
+  fs::copy_file(fs::path(BRACKWELL_TEST_DATA_DIR) / "rwl" / "gp.rwl", dir / "gp.rwl");
+  fs::copy_file(fs::path(BRACKWELL_TEST_DATA_DIR) / "rwl" / "gp.rwl", dir / "second.rwl");
   write_file(dir / "list.txt", list);
   return dir;
 }

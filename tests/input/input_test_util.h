@@ -17,7 +17,7 @@ struct ScriptedConsole {
   std::string text() const { return out.str(); }
 };
 
-inline std::string data_path(const std::string& rel) { return std::string(BRACKWELL_DATA_DIR) + "/" + rel; }
+inline std::string data_path(const std::string& rel) { return std::string(BRACKWELL_TEST_DATA_DIR) + "/" + rel; }
 
 inline std::string slurp(const std::string& path) {
   std::ifstream f(path, std::ios::binary);

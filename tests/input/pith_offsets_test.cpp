@@ -249,7 +249,7 @@ TEST_F(Pith, WrongNamesMethodsAndLines) {
 TEST_F(Pith, RealOffsetFile) {
   set_of(58, 400);
   const std::string path = "gp_pith_offsets.txt";
-  fs::copy_file(std::string(BRACKWELL_DATA_DIR) + "/pith/gp_pith_offsets.txt", path);
+  fs::copy_file(std::string(BRACKWELL_TEST_DATA_DIR) + "/pith/gp_pith_offsets.txt", path);
   run("T\n" + path + "\n1\n0\n");
   EXPECT_FALSE(ended);
   EXPECT_EQ(flag, 1);

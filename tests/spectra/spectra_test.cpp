@@ -12,7 +12,7 @@
 namespace {
 
 std::vector<std::vector<double>> read_csv(const std::string& name) {
-  std::ifstream f(std::string(BRACKWELL_DATA_DIR) + "/expected/spectra/" + name);
+  std::ifstream f(std::string(BRACKWELL_TEST_DATA_DIR) + "/expected/spectra/" + name);
   EXPECT_TRUE(f.good()) << name;
   std::vector<std::vector<double>> rows;
   std::string line;

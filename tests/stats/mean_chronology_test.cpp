@@ -97,7 +97,7 @@ TEST(Biwgt, MatchesDirectFormulaOnRealYears) {
   std::vector<size_t> sizes;
   for (int year : {1900, 1951}) {
     SCOPED_TRACE(year);
-    std::vector<float> x = widths_in_year(std::string(BRACKWELL_DATA_DIR) + "/rwl/wa082.rwl", year);
+    std::vector<float> x = widths_in_year(std::string(BRACKWELL_TEST_DATA_DIR) + "/rwl/wa082.rwl", year);
     ASSERT_GE(x.size(), 15u);
     sizes.push_back(x.size());
     std::vector<double> xd(x.begin(), x.end());
@@ -145,7 +145,7 @@ TEST(Biwgt, PassesFollowTheFormulasToTheBit) {
   // division, or another grouping of the fourth power, changes the result).
   std::vector<std::vector<float>> sets;
   for (int year : {1750, 1900, 1951, 1980})
-    sets.push_back(widths_in_year(std::string(BRACKWELL_DATA_DIR) + "/rwl/wa082.rwl", year));
+    sets.push_back(widths_in_year(std::string(BRACKWELL_TEST_DATA_DIR) + "/rwl/wa082.rwl", year));
   sets.push_back({1.0f, 1.1f, 0.9f, 1.05f, 0.95f, 1.2f, 0.85f, 50.0f, -3.0f});
   sets.push_back({1.08f, 1.45f, 0.96f, 1.17f, 1.10f, 0.81f, 0.85f, 1.19f, 0.83f, 1.00f, 0.91f, 0.95f, 0.80f});
   std::istringstream in;
