@@ -53,6 +53,23 @@ float smallest_positive(std::span<const float> c, int n, Use use) {
   return best;
 }
 
+// The divisor floor of a fitted curve: its smallest positive value where
+// use(y) holds. When the fit failed or no value is positive, the chronology
+// is kept as it was (with a console line) and false is returned.
+template <class Use>
+bool curve_usable(StabitStatus& status, std::span<const float> c, int n, Use use,
+                  std::span<const float> original, std::span<float> stabilized, float& floor_c,
+                  Console& con) {
+  if (status == StabitStatus::stabilized) {
+    floor_c = smallest_positive(c, n, use);
+    if (floor_c == 0.0f) status = StabitStatus::curve_not_positive;
+  }
+  if (status == StabitStatus::stabilized) return true;
+  report_kept(con, status);
+  for (int y = 0; y < n; ++y) stabilized[sz(y)] = original[sz(y)];
+  return false;
+}
+
 // q(y) = |D(y)| / c(y) with the sign of D(y), at the positions where use(y)
 // holds; where c is not above 0 (or not finite) the divisor is floor_c.
 template <class Use>
@@ -161,15 +178,7 @@ StabitStatus stabit(std::span<float> z, std::span<float> spline, std::span<float
   }
   auto all = [](int) { return true; };
   float floor_c = 0.0f;
-  if (status == StabitStatus::stabilized) {
-    floor_c = smallest_positive(c, n, all);
-    if (floor_c == 0.0f) status = StabitStatus::curve_not_positive;
-  }
-  if (status != StabitStatus::stabilized) {
-    report_kept(con, status);
-    for (int y = 0; y < n; ++y) stabilized[sz(y)] = original[sz(y)];
-    return status;
-  }
+  if (!curve_usable(status, c, n, all, original, stabilized, floor_c, con)) return status;
 
   // 6. Deviations scaled by the curve.
   std::vector<float> q;
@@ -212,15 +221,7 @@ StabitStatus stabit1(std::span<float> z, std::span<float> spline, std::span<floa
   StabitStatus status = StabitStatus::stabilized;
   if (spline_failed(c) || !finite_curve(c, n)) status = StabitStatus::spline_failed;
   float floor_c = 0.0f;
-  if (status == StabitStatus::stabilized) {
-    floor_c = smallest_positive(c, n, present);
-    if (floor_c == 0.0f) status = StabitStatus::curve_not_positive;
-  }
-  if (status != StabitStatus::stabilized) {
-    report_kept(con, status);
-    for (int y = 0; y < n; ++y) stabilized[sz(y)] = original[sz(y)];
-    return status;
-  }
+  if (!curve_usable(status, c, n, present, original, stabilized, floor_c, con)) return status;
 
   // 5. to 7. Deviations scaled by the curve, back to the mean and spread.
   std::vector<float> q;
