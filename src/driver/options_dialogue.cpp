@@ -8,6 +8,7 @@
 #include "core/format.h"
 #include "core/limits.h"
 #include "select/pith_selection.h"
+#include "stats/stabilization.h"
 
 namespace bw {
 
@@ -242,19 +243,7 @@ void ask_rbar_window(Console& con, RunOptions& opt) {
 }
 
 void ask_stabilization(Console& con, RunOptions& opt) {
-  for (;;) {
-    con.blank();
-    con.line("Additional spline variance stabilization?");
-    line_with(con, "No additional spline stabilization", 39, " 0 ");
-    line_with(con, "Age-dependent spline stabilization", 39, "<1>");
-    line_with(con, "Smoothing spline (percent N cutoff)", 39, "<-9");
-    prompt_with(con, "Smoothing spline (fixed Yrs cutoff)", 39, ">+9");
-    std::optional<int> s = con.read_int_answer("1");
-    if (s && (*s == 0 || *s == 1 || *s >= 10 || *s <= -10)) {
-      opt.stabilization = *s;
-      return;
-    }
-  }
+  opt.stabilization = stabilization_menu(con, 1);
 }
 
 void ask_convergence(Console& con, RunOptions& opt) {

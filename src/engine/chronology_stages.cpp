@@ -135,8 +135,6 @@ void rbar_plots(EngineCall& call, int valid_windows, std::string_view title,
 
 // ---- stabilization dialogue ----
 
-bool accepted_stabilization(int v) { return v == 0 || v == 1 || v >= 10 || v <= -10; }
-
 // "Happy with this spline stabilization?": true for Y, y or a blank.
 bool happy_with_stabilization(Console& con) {
   for (;;) {
@@ -147,20 +145,6 @@ bool happy_with_stabilization(Console& con) {
     if (c == 'N' || c == 'n') return false;
     con.blank();
     con.line("Y or <RET> for Yes or N for no, okay?");
-  }
-}
-
-// The stabilization menu; a blank answer is 0 (no spline).
-int stabilization_menu(Console& con) {
-  for (;;) {
-    con.blank();
-    con.line("Additional spline variance stabilization?");
-    line_with(con, "No additional spline stabilization", 39, "<0>");
-    line_with(con, "Age-dependent spline stabilization", 39, " 1");
-    line_with(con, "Smoothing spline (percent N cutoff)", 39, "<-9");
-    prompt_with(con, "Smoothing spline (fixed Yrs cutoff)", 39, ">+9");
-    const std::optional<int> v = con.read_int_answer("0");
-    if (v && accepted_stabilization(*v)) return *v;
   }
 }
 
@@ -212,7 +196,7 @@ void stabilization_loop(EngineCall& call, std::vector<float>& column, const Loop
       column = result;
       return;
     }
-    const int chosen = stabilization_menu(call.con);
+    const int chosen = stabilization_menu(call.con, 0);
     opt.stabilization = chosen;
     if (first_pass) {
       const std::string stars(55, '*');

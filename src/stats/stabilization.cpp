@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/dialogue_lines.h"
 #include "core/format.h"
 #include "engine/rescale.h"
 #include "fit/curvefits.h"
@@ -238,6 +240,19 @@ StabitStatus stabit1(std::span<float> z, std::span<float> spline, std::span<floa
     stabilized[sz(y)] = v < 0.0f ? 0.0f : v;
   }
   return status;
+}
+
+int stabilization_menu(Console& con, int default_value) {
+  for (;;) {
+    con.blank();
+    con.line("Additional spline variance stabilization?");
+    line_with(con, "No additional spline stabilization", 39, default_value == 0 ? "<0>" : " 0 ");
+    line_with(con, "Age-dependent spline stabilization", 39, default_value == 1 ? "<1>" : " 1");
+    line_with(con, "Smoothing spline (percent N cutoff)", 39, "<-9");
+    prompt_with(con, "Smoothing spline (fixed Yrs cutoff)", 39, ">+9");
+    const std::optional<int> v = con.read_int_answer(default_value == 1 ? "1" : "0");
+    if (v && (*v == 0 || *v == 1 || *v >= 10 || *v <= -10)) return *v;
+  }
 }
 
 }  // namespace bw

@@ -56,4 +56,9 @@ StabitStatus stabit(std::span<float> z, std::span<float> spline, std::span<float
 StabitStatus stabit1(std::span<float> z, std::span<float> spline, std::span<float> stabilized,
                      std::span<const int> depth, int n, int& stiffness, Console& con);
 
+// The stabilization menu, asked until an accepted value is given: 0, 1, at
+// least 10 or at most -10. default_value (0 or 1) is taken for a blank
+// answer and marked in angle brackets; "/" ends the program.
+int stabilization_menu(Console& con, int default_value);
+
 }  // namespace bw
