@@ -12,6 +12,13 @@ inline constexpr int max_years = 6000;   // values per series, years per chronol
 inline constexpr int min_year = -99999;
 inline constexpr int max_year = 99999;
 
+// Last year a data file may hold. The Tucson files the program writes give a
+// year after -1000 four columns (earlier years take a wider split that the
+// reader knows by the sign), and a ring-width series ending in a year ending
+// in 9 puts its end marker on the next decade's line: a series ending in 9998
+// is the last whose every line, marker line included, can be written back.
+inline constexpr int max_file_year = 9998;
+
 // Three blanks, the version, three blanks: shown in the banner and the
 // termination messages, and built (without blanks) into run log names.
 inline constexpr const char* program_version = "   48v_erida   ";

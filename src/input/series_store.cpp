@@ -13,10 +13,10 @@ std::string store_problem(const RingSeriesSet& set, std::string_view id, int fir
   std::string problem = capacity_problem(set.series_count, id, first_year, count);
   if (!problem.empty()) return problem;
   const long long last = static_cast<long long>(first_year) + (count > 0 ? count : 1) - 1;
-  if (first_year < min_year || last > max_year)
+  if (first_year < min_year || last > max_file_year)
     return "Series " + std::string(rtrim(id)) + " (first year " + std::to_string(first_year) +
            ", last year " + std::to_string(last) + ") has years outside " + std::to_string(min_year) +
-           " to " + std::to_string(max_year) + ", the years the program accepts.";
+           " to " + std::to_string(max_file_year) + ", the years the program accepts.";
   if (set.series_count > 0) {
     long long lo = std::min<long long>(set.set_first_year, first_year);
     long long hi = std::max<long long>(set.set_last_year, last);

@@ -280,8 +280,10 @@ TEST(ArchiveReading, MarkersFieldsAndIdentifiers) {
   }
 }
 
-// Years from files lie within -99999..99999; beyond them a series is refused
-// with a message naming it (the first case overflowed before).
+// Years from files lie within -99999..9998 (the end-marker line of a later
+// series would need a fifth column for its year in the Tucson files written
+// back); beyond them a series is
+// refused with a message naming it (the first case overflowed before).
 TEST(ArchiveReading, YearLimitsOfFiles) {
   struct Case {
     const char* name;
@@ -295,14 +297,14 @@ TEST(ArchiveReading, YearLimitsOfFiles) {
   hash_header += "#\n  1.25  2.50\n";
   const Case cases[] = {
       {"single column, year 2147483647", '1', "S1\n2147483647\n0.5\n", false,
-       "Series S1 (first year 2147483647, last year 2147483647) has years outside -99999 to 99999, the years "
+       "Series S1 (first year 2147483647, last year 2147483647) has years outside -99999 to 9998, the years "
        "the program accepts."},
       {"single column, year -2147483648", '1', "S1\n-2147483648\n0.5\n", false, "(first year -2147483648"},
       {"single column, first year -99999", '1', "S1\n-99999\n0.5\n0.6\n", true, ""},
-      {"single column, last year 99999", '1', "S1\n99998\n0.5\n0.6\n", true, ""},
-      {"single column, last year 100000", '1', "S1\n99999\n0.5\n0.6\n", false,
-       "Series S1 (first year 99999, last year 100000) has years outside"},
-      {"multiple columns, year 100000", 'm', "Y S1\n100000 1.5\n", false, "Series S1 (first year 100000"},
+      {"single column, last year 9998", '1', "S1\n9997\n0.5\n0.6\n", true, ""},
+      {"single column, last year 9999", '1', "S1\n9998\n0.5\n0.6\n", false,
+       "Series S1 (first year 9998, last year 9999) has years outside"},
+      {"multiple columns, year 10000", 'm', "Y S1\n10000 1.5\n", false, "Series S1 (first year 10000"},
       {"\"#\" series starting in 12345678", 't', hash_header, false, "Series H1 (first year 12345678, last year 12345679) has years outside"},
       {"Tucson 6/6 split, year -99999", 't', "ABC001-99999     1   999\n", true, ""},
   };

@@ -220,7 +220,7 @@ TEST(TucsonWrite, LineLayouts) {
 // and the values as the file holds them, in both modes and for every layout
 // variant.
 TEST(TucsonWrite, RoundTrips) {
-  const int first_years[] = {1953, 1950, -1234, -1240, -5, -1000, -10000};
+  const int first_years[] = {1953, 1950, -1234, -1240, -5, -1000, -10000, 9976};
   const int lengths[] = {1, 9, 10, 23};
   for (const char* mode : {"mw", "iw"}) {
     const bool ring = mode[0] == 'm';
