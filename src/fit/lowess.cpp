@@ -205,7 +205,7 @@ void fit_lanes(std::span<const float> x, std::span<const float> y, int n, int i0
         if constexpr (near_ones) wt = r > h1[g] ? wt : one;
         if constexpr (userw) wt *= static_cast<double>(rw[j]);
         wt = round_to_float(wt);
-        if constexpr (masked) wt = (d >= dlo[g]) & (d <= dhi[g]) ? wt : zero;
+        if constexpr (masked) wt = ((d >= dlo[g]) & (d <= dhi[g])) ? wt : zero;
         wv[j * G + g] = wt;
         total[g] += wt;
       }
@@ -268,7 +268,7 @@ void fit_lanes(std::span<const float> x, std::span<const float> y, int n, int i0
         sum[g] += term;
       } else {
         const double jd = j;
-        sum[g] += (jd >= lo[g]) & (jd <= hi[g]) ? term : zero;
+        sum[g] += ((jd >= lo[g]) & (jd <= hi[g])) ? term : zero;
       }
     }
   }
