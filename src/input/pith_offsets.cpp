@@ -76,7 +76,7 @@ void pithy(Console& con, int n, std::span<int> offsets, int& pith_flag, std::str
     for (;;) {  // the file name
       con.blank();
       con.line("NOTE: the order of pith offsets must follow the order");
-      con.line("of the file raw ring width records: " + fmt_a(data_file, 50));
+      con.line("of the file raw ring width records: " + std::string(data_file));
       con.blank();
       con.prompt("Okay? So enter pith offset file name here", 50);
       std::string typed = con.read_text(50);

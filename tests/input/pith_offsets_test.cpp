@@ -56,12 +56,12 @@ class Pith : public ::testing::Test {
   }
   static void write(const std::string& name, const std::string& text) { std::ofstream(name) << text; }
   // Runs the dialogue on the script; a program ending is recorded.
-  void run(const std::string& script, int n = bw::max_series) {
+  void run(const std::string& script, int n = bw::max_series, const std::string& data_file = "gp.rwl") {
     in.clear();
     in.str(script);
     out.str("");
     try {
-      bw::pithy(con, n, offsets, flag, "gp.rwl", set);
+      bw::pithy(con, n, offsets, flag, data_file, set);
     } catch (const bw::ProgramEnding& e) {
       ended = e.kind;
     }
@@ -86,6 +86,17 @@ TEST_F(Pith, NoFileSetsEveryOffsetToZero) {
     EXPECT_EQ(flag, 0);
     EXPECT_EQ(std::count(offsets.begin(), offsets.end(), 0), bw::max_series);
   }
+}
+
+// The reminder names the data file whole, however long its path (it is
+// opened with names up to 255 characters).
+TEST_F(Pith, ReminderNamesTheWholeDataFile) {
+  const std::string data_file = "/home/dendro/projects/network_2026/sites/high_elevation/pinus_longaeva/site_07.rwl";
+  ASSERT_GT(data_file.size(), 80u);
+  run("T\n/\n", bw::max_series, data_file);
+  EXPECT_EQ(ended, EndKind::slash);
+  EXPECT_EQ(out.str().substr(0, use_question.size() + name_question(data_file).size()),
+            use_question + name_question(data_file));
 }
 
 TEST_F(Pith, MethodOneWithHeaderLines) {
