@@ -20,6 +20,7 @@
 #include "fit/smoothing_spline.h"
 #include "plots/plots.h"
 #include "stats/stabilization.h"
+#include "support/in_fresh_dir.h"
 
 namespace {
 
@@ -165,23 +166,7 @@ std::string read_file(const std::string& name) {
 }
 
 // Runs inside a fresh directory (the RBAR files are written there).
-class InTempDir : public ::testing::Test {
- protected:
-  void SetUp() override {
-    old_ = fs::current_path();
-    dir_ = fs::temp_directory_path() /
-           ("brackwell_stages_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
-  fs::path old_, dir_;
-};
+class InTempDir : public testutil::InFreshDir {};
 
 const std::string happy_prompt = " Happy with this spline stabilization? <Y>/N     ==> ";
 const std::string menu_text =

@@ -15,8 +15,8 @@
 #include "engine/engine.h"
 #include "engine/regional_curve.h"
 #include "plots/plots.h"
+#include "support/in_fresh_dir.h"
 
-namespace fs = std::filesystem;
 using bw::EndKind;
 
 namespace {
@@ -114,22 +114,7 @@ size_t count_of(const std::string& text, const std::string& what) {
   return n;
 }
 
-class RcsFiles : public ::testing::Test {
- protected:
-  void SetUp() override {
-    old_ = fs::current_path();
-    dir_ = fs::temp_directory_path() /
-           (std::string("brackwell_rcs_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
-  fs::path old_, dir_;
-};
+class RcsFiles : public testutil::InFreshDir {};
 
 std::vector<std::string> read_lines(const std::string& name) {
   std::ifstream f(name);

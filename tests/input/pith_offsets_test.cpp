@@ -11,6 +11,7 @@
 #include "core/endings.h"
 #include "core/ring_series_set.h"
 #include "input/pith_offsets.h"
+#include "support/in_fresh_dir.h"
 
 namespace fs = std::filesystem;
 using bw::EndKind;
@@ -33,21 +34,12 @@ const std::string method_question = B + B + " Select method to read the offset i
                                     " Single column offset i.e.  <i4>   [1]\n" + " User defined fortran format       [2]\n" +
                                     P("Enter option number") + B + P("Enter number of header lines to skip [none=0]");
 
-class Pith : public ::testing::Test {
+class Pith : public testutil::InFreshDir {
  protected:
   void SetUp() override {
-    old_ = fs::current_path();
-    dir_ = fs::temp_directory_path() /
-           (std::string("brackwell_pith_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
+    InFreshDir::SetUp();
     offsets.assign(bw::max_series, 99);  // left from an earlier data set
     set_of(12, 100);
-  }
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
   }
   void set_of(int series, int length) {
     bw::clear_set(set);
@@ -66,7 +58,6 @@ class Pith : public ::testing::Test {
       ended = e.kind;
     }
   }
-  fs::path old_, dir_;
   std::istringstream in;
   std::ostringstream out;
   bw::Console con{in, out};

@@ -16,30 +16,15 @@
 #include "select/pith_selection.h"
 #include "select/selection_map.h"
 #include "select/series_selection.h"
+#include "support/in_fresh_dir.h"
 
-namespace fs = std::filesystem;
 
 namespace {
 
 const std::string data_dir = std::string(BRACKWELL_SOURCE_DIR) + "/tests/data/";
 
 // Runs inside a fresh directory (the selection writes its censored file there).
-class PithSelection : public ::testing::Test {
- protected:
-  void SetUp() override {
-    old_ = fs::current_path();
-    dir_ = fs::temp_directory_path() /
-           (std::string("brackwell_pith_selection_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
-  fs::path old_, dir_;
-};
+class PithSelection : public testutil::InFreshDir {};
 
 bw::RingSeriesSet load_gp() {
   std::ifstream file(data_dir + "gp.rwl");

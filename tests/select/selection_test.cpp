@@ -13,6 +13,7 @@
 #include "select/censor.h"
 #include "select/segment_stats.h"
 #include "select/series_selection.h"
+#include "support/in_fresh_dir.h"
 
 namespace fs = std::filesystem;
 using bw::EndKind;
@@ -39,22 +40,7 @@ bw::RingSeriesSet make_set(const std::vector<Span>& spans) {
 }
 
 // Runs inside a fresh directory (the censored files are written there).
-class InTempDir : public ::testing::Test {
- protected:
-  void SetUp() override {
-    old_ = fs::current_path();
-    dir_ = fs::temp_directory_path() / ("brackwell_select_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                        "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
-  fs::path old_, dir_;
-};
+class InTempDir : public testutil::InFreshDir {};
 
 TEST(SegmentStats, FiveNumbersAndCounts) {
   struct Case {
